@@ -1,0 +1,12 @@
+# Writes OUT with one byte array per symbol in SYMS, read from IN_<symbol>.
+string(REPLACE "," ";" syms "${SYMS}")
+set(text "// generated at build time\n")
+foreach(sym ${syms})
+  file(READ "${IN_${sym}}" hex HEX)
+  string(LENGTH "${hex}" n)
+  math(EXPR size "${n} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(APPEND text "extern const unsigned char ${sym}[] = {${bytes}0};\n")
+  string(APPEND text "extern const unsigned int ${sym}_size = ${size};\n")
+endforeach()
+file(WRITE "${OUT}" "${text}")

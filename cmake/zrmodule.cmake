@@ -1,0 +1,48 @@
+# zr_module(name dir [EXCLUDE files...]): one static library from every .cpp below dir.
+function(zr_module name dir)
+  cmake_parse_arguments(ZM "" "" "EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  foreach(ex ${ZM_EXCLUDE})
+    list(REMOVE_ITEM srcs ${CMAKE_SOURCE_DIR}/${ex})
+  endforeach()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+endfunction()
+
+# zr_embed_files(target file symbol [file symbol ...]): a library holding each file as
+#   extern const unsigned char symbol[]; extern const unsigned int symbol_size;
+function(zr_embed_files target)
+  set(out ${CMAKE_BINARY_DIR}/embedded/${target}.cpp)
+  set(deps)
+  set(args ${ARGN})
+  set(cmds)
+  while(args)
+    list(POP_FRONT args file sym)
+    list(APPEND deps ${CMAKE_SOURCE_DIR}/${file})
+    list(APPEND cmds -DIN_${sym}=${CMAKE_SOURCE_DIR}/${file})
+    list(APPEND syms ${sym})
+  endwhile()
+  string(REPLACE ";" "," symlist "${syms}")
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -DOUT=${out} -DSYMS=${symlist} ${cmds} -P ${CMAKE_SOURCE_DIR}/cmake/zrembed.cmake
+    DEPENDS ${deps} ${CMAKE_SOURCE_DIR}/cmake/zrembed.cmake
+    COMMENT "Embedding ${target}")
+  add_library(${target} STATIC ${out})
+endfunction()
+
+# zr_test_folder(dir libs...): one GoogleTest program from every .cpp below tests/dir;
+# every test runs in its own process, since the engine keeps module state.
+function(zr_test_folder dir)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  string(REPLACE "/" "_" name "test_${dir}")
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest_main GTest::gmock)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/testwork
+    PROPERTIES ENVIRONMENT "ZR_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZR_BINARY_DIR=${CMAKE_BINARY_DIR}"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
