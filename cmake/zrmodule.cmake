@@ -46,8 +46,13 @@ function(zr_test_folder dir)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  # Whole-program tests start X servers of their own: one at a time.
+  set(lock "")
+  if(dir STREQUAL "program")
+    set(lock RESOURCE_LOCK xserver)
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/testwork
-    PROPERTIES ENVIRONMENT "ZR_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZR_BINARY_DIR=${CMAKE_BINARY_DIR}"
+    PROPERTIES ${lock}
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -1,5 +1,6 @@
 #include "zrtest.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -44,14 +45,12 @@ void zrtest_writefile(const std::string& path, const std::string& bytes)
 
 std::string zrtest_sourcedir()
 {
-    const char* s = getenv("ZR_SOURCE_DIR");
-    return s ? s : ".";
+    return ZR_SOURCE_DIR;
 }
 
 std::string zrtest_binarydir()
 {
-    const char* s = getenv("ZR_BINARY_DIR");
-    return s ? s : ".";
+    return ZR_BINARY_DIR;
 }
 
 #include "engine/system/zrsystem.h"
@@ -61,3 +60,14 @@ __attribute__((weak)) void GameInit(const char*)
 {
     zrsystemstate.appname = "zrtest";
 }
+
+// The graphics drivers that SDL loads are unloaded again before the leak check runs, which
+// leaves their blocks without a name to suppress them by. Keeping them loaded lets the
+// suppressions file name them.
+static const bool keepdrivers = [] {
+    const char* libs[] = {"libEGL.so.1", "libEGL_mesa.so.0", "libGLX_mesa.so.0", "libGL.so.1",
+                          "libGLX.so.0", "libglapi.so.0",
+                          "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"};
+    for (const char* l : libs) dlopen(l, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+    return true;
+}();

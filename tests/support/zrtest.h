@@ -16,6 +16,6 @@ protected:
 
 std::string zrtest_readfile(const std::string& path);
 void zrtest_writefile(const std::string& path, const std::string& bytes);
-// Where the source tree and the build tree are (set by ctest).
+// Where the source tree and the build tree are.
 std::string zrtest_sourcedir();
 std::string zrtest_binarydir();

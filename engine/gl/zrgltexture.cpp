@@ -1,0 +1,7 @@
+// Texture table.
+#include "engine/gl/zrgl.h"
+
+void zrgl_deletegltextures()
+{
+    // No textures are kept yet.
+}

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Runs one whole-program scenario on the X server that xvfb-run started; prints what happened.
+#   xvfb_scenario.sh <scenario> <program> [arguments...]
+set -u
+scenario=$1; shift
+wait_for_log() {   # waits until zr.log holds the text
+  for _ in $(seq 1 200); do grep -q "$1" zr.log 2>/dev/null && return 0; sleep 0.05; done
+  echo "timeout waiting for $1"; return 1
+}
+"$@" > program.out 2>program.err &
+pid=$!
+case $scenario in
+  escape)
+    wait_for_log "fullscreen modes="
+    sleep 0.3
+    xdotool search --sync --name '^zelvane$' windowfocus --sync key Escape ;;
+  sigterm)
+    wait_for_log "fullscreen modes="
+    sleep 0.3
+    kill -TERM $pid ;;
+  keys)
+    wait_for_log "fullscreen modes="
+    sleep 0.3
+    xdotool search --sync --name '^zrcheck$' windowfocus --sync
+    xdotool key ctrl+a Return ctrl+Return shift+b F10 alt+F10 KP_Enter BackSpace Escape ;;
+  run) ;;
+esac
+for _ in $(seq 1 300); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
+if kill -0 $pid 2>/dev/null; then echo "still running"; kill -KILL $pid; fi
+wait $pid
+echo "exit=$?"
+cat program.out
