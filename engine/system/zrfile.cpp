@@ -48,6 +48,8 @@ static ssize_t zrsystem_textwrite(void* cookie, const char* data, size_t size)
         start = i + 1;
     }
     if (fwrite(data + start, 1, size - start, file) != size - start) return 0;
+    // Pass the bytes on now, so a failed write shows on this stream and not only at close.
+    if (fflush(file) != 0) return 0;
     return (ssize_t)size;
 }
 

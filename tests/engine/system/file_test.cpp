@@ -94,6 +94,16 @@ TEST_F(File, TextWritesEndLinesWithCrLfBinaryWritesAsIs)
     EXPECT_EQ(zrtest_readfile("text.cfg"), "a\r\nb\r\n");
 }
 
+TEST_F(File, FailedTextWriteShowsOnTheStream)
+{
+    FILE* text = zrsystem_fopen("/dev/full", zrsystem_openwritetext);
+    ASSERT_NE(text, nullptr);
+    fputs("settings\n", text);
+    EXPECT_EQ(fflush(text), EOF);
+    EXPECT_NE(ferror(text), 0);
+    zrsystem_fclose(text);
+}
+
 TEST_F(File, ReadLineCutsAtCrOrLf)
 {
     zrtest_writefile("lines.txt", "abc\r\ndef\n\nmac\rrest\n" + std::string(70000, 'x') + "\nlast");
