@@ -1,9 +1,15 @@
 #include "engine/system/zrreport.h"
 #include "engine/system/zrsystem.h"
 
+#include "support/zrtest.h"
+
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/utsname.h>
+#include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -247,4 +253,101 @@ TEST(Report, CpuTypeLineCarriesTheStatusText)
         EXPECT_EQ(zrreport_cputypeline(status, 2, 255),
                   std::string("zrsystem:  cpu type=(nlogical=2)  (nphysical=255)  ") + texts[status]);
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The whole report on this machine, through the real log
+
+class MachineReport : public ZrTempDir {};
+
+TEST_F(MachineReport, WritesFourLinesAndLeavesTheAffinityAsItWas)
+{
+    cpu_set_t before, after;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    zrsystem_inittimer();
+    zrsystem_resetlog();
+    zrsystem_reportsystem();
+    ASSERT_EQ(sched_getaffinity(0, sizeof after, &after), 0);
+    EXPECT_TRUE(CPU_EQUAL(&before, &after));
+
+    // Each line read back with its own format, then formatted again: they must agree exactly.
+    std::string log = zrtest_readfile("zr.log");
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = log.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(log.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 4u) << log;
+    ASSERT_EQ(log.back(), '\n');
+
+    int logical = -1, physical = -1, statusat = 0;
+    ASSERT_EQ(std::sscanf(lines[0].c_str(), "zrsystem:  cpu type=(nlogical=%d)  (nphysical=%d)  %n",
+                          &logical, &physical, &statusat), 2) << lines[0];
+    std::string statustext = lines[0].substr((size_t)statusat) + "\n";
+    int status = -1;
+    for (int code = 0; code <= 4; code++)
+        if (zrreport_cputypeline((uint8_t)code, 0, 0).find(statustext) != std::string::npos) status = code;
+    ASSERT_NE(status, -1) << lines[0];
+    EXPECT_EQ(zrreport_cputypeline((uint8_t)status, (uint8_t)logical, (uint8_t)physical), lines[0] + "\n");
+    long online = sysconf(_SC_NPROCESSORS_ONLN);
+    if (!zrsystem_htsupported()) {
+        EXPECT_EQ(status, zrsystem_htnone);
+        EXPECT_EQ(logical, 1);
+        EXPECT_EQ(physical, online > 255 ? 255 : online);
+    }
+
+    int mhz = -1, mhzend = 0;
+    ASSERT_EQ(std::sscanf(lines[1].c_str(), "zrsystem:  cpu=%d Mhz%n", &mhz, &mhzend), 1) << lines[1];
+    EXPECT_EQ((size_t)mhzend, lines[1].size());
+#if defined(__x86_64__) || defined(__i386__)
+    EXPECT_GT(mhz, 100);   // every processor this runs on ticks faster than that
+#endif
+
+    int physicalmb, physicalavail, virtualmb, virtualavail;
+    ASSERT_EQ(std::sscanf(lines[2].c_str(),
+                          "zrsystem:  memory=(physical=%dMB, avail=%dMB) (virtual=%dMB, avail=%dMB)",
+                          &physicalmb, &physicalavail, &virtualmb, &virtualavail), 4) << lines[2];
+    zrmemorystatus memory{(uint64_t)physicalmb << 20, (uint64_t)physicalavail << 20,
+                          (uint64_t)virtualmb << 20, (uint64_t)virtualavail << 20};
+    EXPECT_EQ(zrreport_memoryline(memory), lines[2] + "\n");
+    EXPECT_GT(physicalmb, 0);
+    EXPECT_GT(physicalavail, 0);
+    EXPECT_LE(physicalavail, physicalmb);
+    EXPECT_GT(virtualavail, 0);
+    EXPECT_LT(virtualavail, virtualmb);   // this process uses some of it
+
+    utsname name;
+    ASSERT_EQ(uname(&name), 0);
+    zrosversion os = zrreport_osfromuname(name.sysname, name.release);
+    EXPECT_EQ(lines[3], "zrsystem:  operating system=" + std::string(name.sysname) + " Version " +
+                            std::to_string(os.major) + "." + std::to_string(os.minor) + "  (Build " +
+                            std::to_string(os.build & 0xFFFF) + ")");
+    EXPECT_NE(os.major, 0u);
+
+    // The console text holds the same four lines.
+    EXPECT_EQ(std::string(zrsystem_loglinefromend(4)), lines[0]);
+}
+
+TEST_F(MachineReport, RestrictedAffinityIsReadAndKept)
+{
+    cpu_set_t all, one, after;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "needs two processors";
+    int first = 0;
+    while (!CPU_ISSET(first, &all)) first++;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+
+    zrsystem_resetlog();
+    uint8_t logical = 0, physical = 0;
+    uint8_t status = zrsystem_cpucount(&logical, &physical);
+    ASSERT_EQ(sched_getaffinity(0, sizeof after, &after), 0);
+    EXPECT_TRUE(CPU_EQUAL(&one, &after));
+    if (zrsystem_htsupported() && zrsystem_logicalperpackage() != 0) {
+        EXPECT_EQ(status, zrsystem_htundetectable);
+        EXPECT_EQ(physical, 255);
+    } else {
+        EXPECT_EQ(status, zrsystem_htnone);
+    }
+    EXPECT_EQ(zrsystem_logtextlength, 0);   // nothing to complain about
+    sched_setaffinity(0, sizeof all, &all);
 }
