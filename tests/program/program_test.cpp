@@ -100,6 +100,13 @@ TEST_F(Program, RecreationRequestMakesExactlyOneMorePass)
                              "pass 2 640x480 fullscreen=0\n", "shutdown after 2 passes\n"});
 }
 
+TEST_F(Program, ResizedWindowIsMadeAgainOnceInStepsOf16)
+{
+    result r = underx("resize", zrcheck() + " idle");
+    expectinorder(r.output, {"exit=0", "pass 1 640x480 fullscreen=0\n",
+                             "pass 2 800x592 fullscreen=0\n", "shutdown after 2 passes\n"});
+}
+
 TEST_F(Program, FullscreenPassesDoNotRecreateThemselves)
 {
     result r = underx("run", zrcheck() + " fullscreen 1024 768");

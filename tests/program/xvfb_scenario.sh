@@ -23,6 +23,12 @@ case $scenario in
     sleep 0.3
     xdotool search --sync --name '^zrcheck$' windowfocus --sync
     xdotool key ctrl+a Return ctrl+Return shift+b F10 alt+F10 KP_Enter BackSpace Escape ;;
+  resize)
+    wait_for_log "fullscreen modes="
+    sleep 0.3
+    xdotool search --sync --name '^zrcheck$' windowsize 800 600
+    sleep 1.5
+    xdotool search --sync --name '^zrcheck$' windowfocus --sync key Escape ;;
   run) ;;
 esac
 for _ in $(seq 1 300); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done

@@ -1,5 +1,6 @@
 // The engine main with a real window and OpenGL context (SDL's offscreen driver): the order
 // of callbacks per pass, quit requests, deactivation, the deferred call and callback swaps.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -215,6 +216,22 @@ TEST_F(MainLoop, CallbackSetSwappedInsideACallbackTakesEffectAtTheNextCall)
                                                          "onpostinit", "onframe", "other idle",
                                                          "other frame", "other idle",
                                                          "other exit", "other shutdown"}));
+}
+
+TEST_F(MainLoop, ClosingTheWindowEnds)
+{
+    onframe_do = [](int n) {
+        if (n != 2) return;
+        SDL_Event e = {};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = SDL_WINDOWEVENT_CLOSE;
+        e.window.windowID = SDL_GetWindowID((SDL_Window*)zrsystemstate.window);
+        SDL_PushEvent(&e);
+    };
+    EXPECT_EQ(runmain(), 0);
+    EXPECT_EQ(count("oninit"), 1);
+    EXPECT_EQ(count("onshutdown"), 1);
+    EXPECT_EQ(zrsystemstate.quitrequest, zrsystem_requestexit);
 }
 
 TEST_F(MainLoop, TerminationSignalEndsThroughTheNormalShutdown)
