@@ -9,7 +9,7 @@
 // 256 KiB held the original 32-bit records. Our objects carry 64-bit pointers (dispatch table,
 // next, mesh, sound slot, links), which makes each at most an eighth larger, so the arena grows
 // by an eighth: every model that fitted before still fits.
-enum { ModelPoolSize = 262144 / 8 * 9 };
+inline constexpr int32_t ModelPoolSize = 262144 / 8 * 9;
 
 // Block header: 8 bytes, so that the caller's bytes stay 8-aligned for 64-bit pointers. The
 // free-list link is an offset into the arena rather than a pointer to keep it that narrow.
@@ -17,7 +17,7 @@ struct modelpoolblock {
     int32_t next;   // arena offset of the next free block; ModelPoolNone when last or in use
     int32_t size;   // bytes, header included
 };
-enum { ModelPoolNone = -1, ModelPoolHeader = 8, ModelPoolAlign = 8 };
+inline constexpr int32_t ModelPoolNone = -1, ModelPoolHeader = 8, ModelPoolAlign = 8;
 static_assert(sizeof(modelpoolblock) == ModelPoolHeader);
 
 struct modelpool {
