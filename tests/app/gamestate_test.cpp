@@ -20,5 +20,4 @@ TEST(GameState, RecordsStartWithTheirDefaults)
     EXPECT_EQ(TheAircraftState.part_list, nullptr);
     for (float c : TheAircraftState.channels) EXPECT_EQ(c, 0);
     EXPECT_EQ(sizeof TheAircraftState.channels / sizeof(float), size_t(ControlChannelCount));
-
 }
