@@ -104,10 +104,14 @@ char* zrsystem_freadline(FILE* file)
     // fgets stores at most size - 1 characters: 63998 characters and their NUL.
     if (!fgets(zrsystem_linebuffer, zrsystem_linebuffersize - 1, file)) {
         zrsystem_linebuffer[0] = 0;
+        zrsystem_linebufferused = zrsystem_linebuffersize;   // a failed read may leave bytes
         return zrsystem_linebuffer;
     }
-    size_t length = strnlen(zrsystem_linebuffer, zrsystem_linebuffersize);
-    zrsystem_linebufferused = length;
+    // Without the LF at its end (a cut line, the last line, a NUL inside) it is not known
+    // how far the line went: clear all of the buffer next time.
+    size_t length = strlen(zrsystem_linebuffer);
+    bool whole = length > 0 && zrsystem_linebuffer[length - 1] == '\n';
+    zrsystem_linebufferused = whole ? length : (size_t)zrsystem_linebuffersize;
     zrsystem_linebuffer[strcspn(zrsystem_linebuffer, "\r\n")] = 0;
     return zrsystem_linebuffer;
 }

@@ -124,10 +124,11 @@ TEST_F(File, ReadLineCutsAtCrOrLf)
 
 TEST_F(File, ReadLineClearsWhatTheLongerLineLeft)
 {
-    zrtest_writefile("lines.txt", std::string(100, 'y') + "\nz\n");
+    zrtest_writefile("lines.txt", std::string(100, 'y') + "\nab" + std::string(1, '\0') + "cd\nz\n");
     FILE* f = zrsystem_fopen("lines.txt", zrsystem_openread);
     ASSERT_NE(f, nullptr);
     zrsystem_freadline(f);
+    EXPECT_STREQ(zrsystem_freadline(f), "ab");   // a NUL inside a line ends its text
     char* line = zrsystem_freadline(f);
     EXPECT_STREQ(line, "z");
     for (int i = 1; i < zrsystem_linebuffersize; i++) ASSERT_EQ(line[i], 0) << i;
