@@ -1,0 +1,4 @@
+#include "app/gamestate.h"
+
+GameState TheGameState;
+AircraftState TheAircraftState;
