@@ -284,22 +284,28 @@ void zrnode_append(zrnode* parent, zrnode* node)
     parent->last = node;
 }
 
+const char* zrnode_cannotmove(const zrnode* node, const zrnode* parent)
+{
+    if (!node)
+        return "no node";
+    if (!parent)
+        return "no parent";
+    if (parent == node || zrnode_isdescendant(parent, node))
+        return "it would be its own ancestor";
+    if (node == zrnode_root)
+        return "it is the root";
+    if ((parent->flags & zrnode_widget) && !(node->flags & zrnode_widget))
+        return "it is no widget";
+    if (parent == zrnode_messages && node->type != &zrmessage_class)
+        return "it is no message";
+    return nullptr;
+}
+
 int32_t zrnode_move(zrnode* node, zrnode* parent, int32_t first)
 {
     if (!node)
         return 0;
-    const char* why = nullptr;
-    if (!parent)
-        why = "no parent";
-    else if (parent == node || zrnode_isdescendant(parent, node))
-        why = "it would be its own ancestor";
-    else if (node == zrnode_root)
-        why = "it is the root";
-    else if ((parent->flags & zrnode_widget) && !(node->flags & zrnode_widget))
-        why = "it is no widget";
-    else if (parent == zrnode_messages && node->type != &zrmessage_class)
-        why = "it is no message";
-    if (why) {
+    if (const char* why = zrnode_cannotmove(node, parent)) {
         zrsystem_log("zrnode:  %.64s cannot move under %.64s: %s\n", node->Name,
                      parent ? parent->Name : "<null>", why);
         return 0;

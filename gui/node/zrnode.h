@@ -131,6 +131,8 @@ void zrnode_append(zrnode* parent, zrnode* node);
 // node's subtree, node is the root, node is no widget but parent is one, or parent is the
 // message queue and node no message.
 int32_t zrnode_move(zrnode* node, zrnode* parent, int32_t first);
+// Why zrnode_move would refuse, or null when it would not.
+const char* zrnode_cannotmove(const zrnode* node, const zrnode* parent);
 void zrnode_deletechildren(zrnode* node);
 void zrnode_delete(zrnode* node);
 // 1 when parent, child and sibling links below root agree and hold no cycle.

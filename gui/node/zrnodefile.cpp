@@ -66,6 +66,14 @@ void zrnodefile_classline(zrnodeload& load, const zrnodeline& line, zrtype* reco
         return;
     }
     const char* name = line.tokens[1];
+    // Every object of the file can always fall back to the target, so nothing created here
+    // is ever removed again (other objects may already refer to it by then).
+    if (const char* why = zrnode_cannotmove(object, load.target)) {
+        zrnodefile_refuse(load, line, "%.64s %.64s refused below %.64s: %s", record->name, name,
+                          load.target->Name, why);
+        zrnode_delete(object);
+        return;
+    }
     size_t n = strlen(name);
     if (n >= sizeof object->Name) {
         zrnodefile_refuse(load, line, "name cut to 255 characters: %.64s...", name);
@@ -208,7 +216,8 @@ void zrnodefile_attach(zrnodeload& load)
                 wanted = r->parent ? r->parent : load.target;
                 break;
             }
-        if (!zrnode_move(c, wanted, 0) && (wanted == load.target || !zrnode_move(c, load.target, 0))) {
+        if (!zrnode_move(c, wanted, 0) &&
+            (wanted == load.target || !zrnode_move(c, load.target, 0))) {
             zrsystem_log("zrnode:  %.200s: %.64s has no place in the tree and is removed\n",
                          load.path, c->Name);
             zrnode_delete(c);

@@ -18,6 +18,8 @@ protected:
 
 TEST(NodePoolUninitialised, AllocatesNothingBeforeInit)
 {
+    if (zrnodepool_blockcount() != 0)
+        GTEST_SKIP() << "the pool was started by an earlier test of this process";
     EXPECT_EQ(zrnodepool_alloc(16), nullptr);
 }
 
