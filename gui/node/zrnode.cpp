@@ -748,11 +748,15 @@ int32_t zrnode_inittree()
     zrtype_register(&zrtype_class, &zrmessage_class);
     zrnode_registerfunction("<return>", zrnode_nofunction);
 
-    zrnode_root = zrtype_createbyname(&zrtype_class, "zrnode");
-    strcpy(zrnode_root->Name, "zrRoot");
-    zrnode_root->flags |= zrnode_expanded;
-    zrnode_messages = zrtype_instantiate(&zrmessage_class);
-    strcpy(zrnode_messages->Name, "zrMessages");
-    zrnode_append(zrnode_root, zrnode_messages);
+    zrnode* root = zrtype_createbyname(&zrtype_class, "zrnode");
+    zrnode* messages = zrtype_instantiate(&zrmessage_class);
+    if (!root || !messages)
+        return 0;   // cannot happen on a fresh pool
+    strcpy(root->Name, "zrRoot");
+    root->flags |= zrnode_expanded;
+    strcpy(messages->Name, "zrMessages");
+    zrnode_append(root, messages);
+    zrnode_root = root;
+    zrnode_messages = messages;
     return 1;
 }

@@ -46,7 +46,8 @@ void zrtree_print(zrnode* node, int depth)
 {
     std::string line(size_t(depth) * 2, ' ');
     line += node->type ? node->type->name : "?";
-    line += " " + zrtree_quote(node->Name);
+    line += ' ';
+    line += zrtree_quote(node->Name);
     char names[4096];
     node->propertynames(names, sizeof names);
     for (const char* name = names; *name; name += strlen(name) + 1) {
@@ -55,8 +56,12 @@ void zrtree_print(zrnode* node, int depth)
         char text[zrnode_textsize];
         text[0] = 0;
         // A property without a text form (an event never set) is left out.
-        if (node->property(name, text, sizeof text, 0))
-            line += std::string(" ") + name + "=" + zrtree_quote(text);
+        if (node->property(name, text, sizeof text, 0)) {
+            line += ' ';
+            line += name;
+            line += '=';
+            line += zrtree_quote(text);
+        }
     }
     printf("%s\n", line.c_str());
     for (zrnode* c = node->first; c; c = c->next)
