@@ -283,6 +283,14 @@ TEST_F(LoadFile, SurvivesBinaryFilesAndOverlongLinesAndValues)
         "twidget A\nA.Text = \"" + longtoken + "\n",
         "(" + longtoken,
     };
+    // A file of garbage logs a few refused lines and counts the rest.
+    int32_t mark = zrsystem_logtextlength;
+    load({binary});
+    std::string log = tlogsince(mark);
+    EXPECT_NE(log.find("more lines refused"), std::string::npos);
+    EXPECT_LT(log.size(), 8000u);
+    expectconsistent();
+
     for (const std::string& f : files) {
         load({f});
         EXPECT_TRUE(zrnode_checktree(zrnode_root));
