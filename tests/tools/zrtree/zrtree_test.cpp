@@ -1,0 +1,95 @@
+#include "support/zrtest.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// The tool is built beside this test program: <build>/tests/test_tools_zrtree and
+// <build>/tools/zrtree/zrtree.
+std::string zrtreepath()
+{
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return "zrtree";
+    std::string path(self, size_t(n));
+    path = path.substr(0, path.rfind('/'));
+    return path.substr(0, path.rfind('/')) + "/tools/zrtree/zrtree";
+}
+
+struct ToolRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+class ZrTree : public ZrTempDir {
+protected:
+    void SetUp() override
+    {
+        ZrTempDir::SetUp();
+        for (const char* f : {"main.zrd", "language.zrd"})
+            zrtest_writefile(f, zrtest_readfile(zrtest_sourcedir() + "/tests/tools/zrtree/" + f));
+    }
+
+    ToolRun run(const std::string& args)
+    {
+        std::string command = zrtreepath() + " " + args + " 2>err.txt";
+        ToolRun r{-1, "", ""};
+        FILE* p = popen(command.c_str(), "r");
+        if (!p)
+            return r;
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
+            r.out.append(buffer, n);
+        int status = pclose(p);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.err = zrtest_readfile("err.txt");
+        return r;
+    }
+};
+
+const char* const tree =
+    "zrnode zrRoot Parent=<null>\n"
+    "  zrmessage zrMessages Parent=zrRoot\n"
+    "  zrnode \"Main Window\" Parent=zrRoot\n"
+    "    zrnode \"Translated\\tPanel\" Parent=\"Main Window\"\n"
+    "  zrmessage Note Parent=zrRoot\n"
+    "    zrnode \"Quote\\\"d\" Parent=Note\n"
+    "  zrnode Stray Parent=zrRoot\n";
+
+TEST_F(ZrTree, PrintsTheTreeTheFilesBuildInOrder)
+{
+    ToolRun r = run("main.zrd language.zrd");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, tree);
+    EXPECT_EQ(r.err, "zrnode:  main.zrd line 7: Stray.Parent refused \"Nowhere\"\n");
+}
+
+TEST_F(ZrTree, FailsWhenAFileCannotBeReadButLoadsTheOthers)
+{
+    ToolRun r = run("main.zrd missing.zrd . language.zrd");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, tree);
+    EXPECT_NE(r.err.find("zrtree: cannot read missing.zrd\n"), std::string::npos);
+    EXPECT_NE(r.err.find("zrtree: cannot read .\n"), std::string::npos);
+
+    // An empty file is read and simply adds nothing.
+    zrtest_writefile("empty.zrd", "");
+    r = run("empty.zrd");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "zrnode zrRoot Parent=<null>\n  zrmessage zrMessages Parent=zrRoot\n");
+
+    r = run("");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("usage: zrtree"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,120 @@
+// zrtree: loads definition files into the object tree in the given order, as the program
+// does, and prints the tree that results: one node a line, indented by depth, with its class,
+// its name and its properties as text. The loader's complaints go to stderr. The exit status
+// is 1 when a file cannot be read, 2 for a wrong command line.
+#include "engine/system/zrsystem.h"
+#include "gui/node/zrnode.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// A name or value as a definition file could hold it: bare when it is one plain token, else
+// quoted, with the bytes that would break the line written as escapes.
+std::string zrtree_quote(const char* text)
+{
+    bool plain = *text != 0 && *text != '(';
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++)
+        if (*p <= ' ' || *p == '"' || *p == '\\' || *p == 127)
+            plain = false;
+    if (plain)
+        return text;
+    std::string s = "\"";
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++) {
+        char escape[8];
+        switch (*p) {
+        case '"': s += "\\\""; break;
+        case '\\': s += "\\\\"; break;
+        case '\n': s += "\\n"; break;
+        case '\r': s += "\\r"; break;
+        case '\t': s += "\\t"; break;
+        default:
+            if (*p < ' ' || *p == 127) {
+                snprintf(escape, sizeof escape, "\\x%02x", *p);
+                s += escape;
+            } else {
+                s += char(*p);
+            }
+        }
+    }
+    return s + "\"";
+}
+
+void zrtree_print(zrnode* node, int depth)
+{
+    std::string line(size_t(depth) * 2, ' ');
+    line += node->type ? node->type->name : "?";
+    line += ' ';
+    line += zrtree_quote(node->Name);
+    char names[4096];
+    node->propertynames(names, sizeof names);
+    for (const char* name = names; *name; name += strlen(name) + 1) {
+        if (strcmp(name, "Name") == 0)
+            continue;
+        char text[zrnode_textsize];
+        text[0] = 0;
+        // A property without a text form (an event never set) is left out.
+        if (node->property(name, text, sizeof text, 0)) {
+            line += ' ';
+            line += name;
+            line += '=';
+            line += zrtree_quote(text);
+        }
+    }
+    printf("%s\n", line.c_str());
+    for (zrnode* c = node->first; c; c = c->next)
+        zrtree_print(c, depth + 1);
+}
+
+// The log text written since mark, as lines.
+void zrtree_showlog(int32_t mark)
+{
+    if (mark > zrsystem_logtextlength)
+        mark = 0;   // the log text restarted
+    for (int32_t i = mark; i < zrsystem_logtextlength; i++)
+        fputc(zrlogtext[i] ? zrlogtext[i] : '\n', stderr);
+}
+
+bool zrtree_readable(const char* path)
+{
+    FILE* f = fopen(path, "rb");
+    if (!f)
+        return false;
+    fgetc(f);
+    bool ok = !ferror(f);
+    fclose(f);
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        fprintf(stderr, "usage: zrtree file.zrd [file.zrd|file.zrs ...]\n"
+                        "loads the files in order into the object tree and prints it\n");
+        return 2;
+    }
+    zrnode_inittree();
+    // The program loads its files into the display; until the widget classes exist, into
+    // the root.
+    zrnode* target = zrnode_find(zrnode_root, "zrDisplay");
+    if (!target)
+        target = zrnode_root;
+
+    int status = 0;
+    for (int i = 1; i < argc; i++) {
+        if (!zrtree_readable(argv[i])) {
+            fprintf(stderr, "zrtree: cannot read %s\n", argv[i]);
+            status = 1;
+            continue;
+        }
+        int32_t mark = zrsystem_logtextlength;
+        zrnode_loadfile(argv[i], target);
+        zrtree_showlog(mark);
+    }
+    zrtree_print(zrnode_root, 0);
+    return status;
+}
