@@ -105,6 +105,14 @@ bool parsefloat(std::string_view text, float* out)
     return r.ec == std::errc() && r.ptr == text.data() + text.size() && std::isfinite(*out);
 }
 
+bool parsedouble(std::string_view text, double* out)
+{
+    if (text.empty()) return false;
+    if (text[0] == '+') text.remove_prefix(1);
+    auto r = std::from_chars(text.data(), text.data() + text.size(), *out);
+    return r.ec == std::errc() && r.ptr == text.data() + text.size() && std::isfinite(*out);
+}
+
 bool parsefloats(std::string_view text, float* out, int n)
 {
     for (int i = 0; i < n; i++) {
@@ -121,9 +129,9 @@ struct flyoptions {
     bool launch = false;
     float at[3] = {0, 0, 100};
     float heading = 0;    // degrees
-    float step = 0.01f;   // s
-    float seconds = 10;
-    float every = 1;
+    double step = 0.01;   // s
+    double seconds = 10;
+    double every = 1;
 };
 
 constexpr double Degrees = 180.0 / 3.14159265358979323846;
@@ -174,15 +182,17 @@ int fly(int argc, char** argv)
         } else if (arg == "--heading" && hasvalue) {
             if (!parsefloat(argv[++i], &o.heading)) return flyusage("--heading needs degrees");
         } else if (arg == "--step" && hasvalue) {
-            if (!parsefloat(argv[++i], &o.step) || !(o.step > 0)) return flyusage("--step needs seconds > 0");
+            if (!parsedouble(argv[++i], &o.step) || !(o.step > 0)) return flyusage("--step needs seconds > 0");
         } else if (arg == "--seconds" && hasvalue) {
-            if (!parsefloat(argv[++i], &o.seconds) || o.seconds < 0) return flyusage("--seconds needs seconds >= 0");
+            if (!parsedouble(argv[++i], &o.seconds) || o.seconds < 0) return flyusage("--seconds needs seconds >= 0");
         } else if (arg == "--every" && hasvalue) {
-            if (!parsefloat(argv[++i], &o.every) || !(o.every > 0)) return flyusage("--every needs seconds > 0");
+            if (!parsedouble(argv[++i], &o.every) || !(o.every > 0)) return flyusage("--every needs seconds > 0");
         } else {
             return flyusage(("unknown option " + std::string(arg)).c_str());
         }
     }
+
+    if (o.seconds / o.step > 1e9) return flyusage("more than 1e9 frames");
 
     // The program finds a model as "aircraft/<name>.dns" in its working directory.
     std::filesystem::path file = argv[0];
@@ -223,20 +233,23 @@ int fly(int argc, char** argv)
     SimulationSetPose(&TheSimulation, &a);
     if (o.launch) SimulationLaunch(&TheSimulation, &a);
 
+    // Frames are counted, not summed, so that the intervals come out exact; the printed time is
+    // the simulated time (less than the frames' when a step is beyond what the dynamics take).
+    const long frames = long(std::ceil(o.seconds / o.step - 1e-9));
     double t = 0, next = o.every, busy = 0;
     printstate(t, a);
-    while (t < o.seconds - 1e-9 && !(a.state & DynamicsCrashed)) {
+    for (long k = 1; k <= frames && !(a.state & DynamicsCrashed); k++) {
         for (int n = 0; n < ControlChannelCount; n++)
             if (o.channelset[n]) a.channels[n] = o.channels[n];
-        a.dt = float(std::fmin(o.step, o.seconds - t));
+        const double clock = k == frames ? o.seconds : double(k) * o.step;
+        a.dt = float(clock - double(k - 1) * o.step);
         auto start = std::chrono::steady_clock::now();
         SimulationStep(&TheSimulation, &a);
         busy += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         t += a.dt;
-        // Float steps do not add up to the interval exactly: half a step of slack.
-        if (t >= next - 0.5 * a.dt || a.state & DynamicsCrashed || t >= o.seconds - 1e-9) {
+        if (clock >= next - 1e-9 || k == frames || a.state & DynamicsCrashed) {
             printstate(t, a);
-            while (next <= t + 0.5 * a.dt) next += o.every;
+            while (next <= clock + 1e-9) next += o.every;
         }
     }
     std::printf("realtime=%.0f\n", busy > 0 ? t / busy : 0.0);
