@@ -106,7 +106,6 @@ int32_t zrgl_loadfont(const char* path, zrfont* font, int32_t filter)
     memcpy(pixels, image.data(), image.size());
 
     // A record loaded again gives its old blocks back first.
-    if (currentfont == font) currentfont = nullptr;
     zrgl_releasetexture(font->texture);
     zrsystem_release(&font->pixels);
     memcpy(font->header, header, sizeof header);
@@ -174,7 +173,8 @@ void zrgl_drawmouse()
 
 void zrgl_drawtext(int32_t x, int32_t y, const char* text)
 {
-    if (!currentfont || !text) return;
+    // A current font reloaded without a texture slot has nothing to draw with.
+    if (!currentfont || !currentfont->texture || !text) return;
     glBindTexture(GL_TEXTURE_2D, currentfont->texture->id);
     glBegin(GL_QUADS);
     for (const char* p = text; *p; p++) {
