@@ -14,7 +14,7 @@
 #include "engine/gl/zrgltext.h"
 #include "engine/gl/zrgltexture.h"
 #include "engine/system/zrsystem.h"
-#include "zrgltestgl.h"
+#include "support/zrtestgl.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "engine/gl/zrgl.h"
 #include "engine/gl/zrgltexture.h"
 #include "engine/system/zrsystem.h"
-#include "zrgltestgl.h"
+#include "support/zrtestgl.h"
 
 #ifndef GL_TEXTURE_MAX_LEVEL
 #define GL_TEXTURE_MAX_LEVEL 0x813D

@@ -1,4 +1,4 @@
-#include "zrgltestgl.h"
+#include "support/zrtestgl.h"
 
 #include <cstring>
 
