@@ -1,4 +1,4 @@
-// The loader's narrow view of the geometry module's meshes: walking a mesh list by name, and
+// The loader's view of the geometry module's meshes: walking a mesh list by name, and
 // binding a part to its mesh (PartBindMesh, declared in modelloader.h).
 #pragma once
 

@@ -3,7 +3,7 @@
 //                       class keyword, Name, then every non-zero field as Field=value.
 //   zrmodel fly FILE [options]
 //                       FILE is <dir>/aircraft/<name>.dns; loads the model in <dir> with the
-//                       simulator's loader and flies it in free air (no ground contact; the
+//                       simulator's loader (and its mesh <name>.obj when there is one) and flies it in free air (no ground contact; the
 //                       ground for wind and thermals is the plane z = 0). Options:
 //                         --channel N=VALUE   set control channel N (0 to 31); repeatable
 //                         --launch            hand launch after placing
@@ -21,6 +21,7 @@
 #include "dynamics/modelpool.h"
 #include "dynamics/parts.h"
 #include "dynamics/simulation.h"
+#include "engine/geometry/zrgeometry.h"
 #include "engine/system/zrsystem.h"
 
 #include <unistd.h>
@@ -153,6 +154,14 @@ void printstate(double t, const AircraftState& a)
                 a.velocity[2] + 0.0, heading, pitch + 0.0, roll + 0.0, int(a.state));
 }
 
+// The program's mesh loading: "aircraft/<name>.obj" beside the model, when there is one.
+int32_t loadobj(AircraftState* a)
+{
+    static char path[160];
+    std::snprintf(path, sizeof path, "aircraft/%s.obj", a->name);
+    return zrgeometry_load(path, &a->meshes, 0);
+}
+
 int flyusage(const char* why)
 {
     std::fprintf(stderr, "zrmodel fly: %s\n", why);
@@ -212,9 +221,11 @@ int fly(int argc, char** argv)
     std::string name = file.stem().string();
     if (name.size() >= sizeof a.name) return flyusage("model name too long");
     std::memcpy(a.name, name.c_str(), name.size() + 1);
+    ModelLoaderSetHooks(loadobj, nullptr);   // no sound: the tool plays nothing
     if (!LoadAircraftModel(&TheSimulation, &a)) {
         std::fprintf(stderr, "zrmodel: %s has no body with a positive mass; it cannot fly\n", argv[0]);
         FreeAircraftModel(&TheSimulation, &a);
+        zrgeometry_free(&a.meshes);
         return 1;
     }
 
@@ -254,6 +265,7 @@ int fly(int argc, char** argv)
     }
     std::printf("realtime=%.0f\n", busy > 0 ? t / busy : 0.0);
     FreeAircraftModel(&TheSimulation, &a);
+    zrgeometry_free(&a.meshes);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 

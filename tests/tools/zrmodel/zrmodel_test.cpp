@@ -123,6 +123,16 @@ TEST_F(ZrModelFly, PrintsOneLinePerIntervalAndTheRealTimeFactor)
     EXPECT_LT(field(l[4], "vy"), -1);
     EXPECT_EQ(l[5].rfind("realtime=", 0), 0u);
     EXPECT_GT(field(l[5], "realtime"), 1);
+
+    // With its mesh beside it, bound to its left wing and one drawn-only part.
+    zrtest_writefile("world/aircraft/glider.obj", "g wingL\nf v\nv 0 0 0\nv 1 0 0\nv 0 1 0\nt 0 1 2\n"
+                                                  "g canopy\nf v\nv 0 0 0\nv 1 0 0\nv 0 1 0\nt 0 1 2\n");
+    run = zrmodel("fly world/aircraft/glider.dns --at 10,-20,80 --heading 90 --seconds 2 --every 0.5");
+    ASSERT_EQ(run.status, 0) << run.out;
+    auto withmesh = lines(run.out);
+    ASSERT_EQ(withmesh.size(), 6u);
+    EXPECT_EQ(withmesh[0], l[0]);
+    EXPECT_NEAR(field(withmesh[4], "z"), field(l[4], "z"), 0.01);
 }
 
 TEST_F(ZrModelFly, LaunchesAndHoldsChannels)
