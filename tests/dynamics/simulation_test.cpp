@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -17,16 +18,17 @@ const std::string Body =
     "body.X = ( 0.1 0 0 );\nbody.Y = ( 0 0.1 0 );\nbody.Z = ( 0 0 0.1 );\n"
     "body.XT = ( 10 0 0 );\nbody.YT = ( 0 10 0 );\nbody.ZT = ( 0 0 10 );\n";
 
-// A flat ground at z = 0 for the contact table: a record's segment that reaches from above it
-// to on or below it hits.
+// A flat ground at z = 0 for the contact table (the collision tree comes later): a record's
+// segment with one end above it and the other on or below it hits.
 void flatground(ContactRecord* list)
 {
     for (ContactRecord* r = list; r; r = r->next) {
         r->hits = 0;
-        if (r->point_a.z <= 0 && r->point_b.z > 0) {
+        const float a = r->point_a.z, b = r->point_b.z;
+        if ((a <= 0 && b > 0) || (b <= 0 && a > 0)) {
             r->hits = 1;
             r->hit_normal[0] = {0, 0, 1};
-            r->hit_depth[0] = -r->point_a.z;
+            r->hit_depth[0] = -std::min(a, b);
             r->hit_surface[0] = 0;
         }
     }
@@ -174,7 +176,8 @@ TEST_F(Dynamics, CentreOfGravityThroughTheGroundIsACrashButPlacingIsNot)
 {
     ContactProbe = flatground;
     ASSERT_TRUE(f.load("body", Body));
-    // Right after loading the last position is the origin: placing high must not sweep from it.
+    // Placed below the ground and then high up: the next sweep must not start from below.
+    f.place({0, 0, -1}, 0, 0);
     f.place({0, 0, 10}, 0, 0);
     f.frame(0.02f);
     EXPECT_EQ(f.a.state, DynamicsFlying);
