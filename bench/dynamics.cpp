@@ -108,17 +108,19 @@ void BM_SimulationStep(benchmark::State& state, const char* model, float speed)
     const float dt = float(state.range(0)) / 1000.0f;   // frame step, ms in the argument
     place(a, speed);
     double simulated = 0;
-    int64_t frames = 0;
+    int64_t frames = 0, crashes = 0;
     for (auto _ : state) {
         a.dt = dt;
         SimulationStep(&TheSimulation, &a);
         simulated += a.dt;
         // Back to the start every 60 simulated seconds, before it reaches the ground or a crash
         // stops it.
+        if (a.state & DynamicsCrashed) crashes++;
         if (++frames % int64_t(60 / dt) == 0 || a.state & DynamicsCrashed) place(a, speed);
     }
     state.counters["sim_s_per_wall_s"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
     state.counters["substeps"] = benchmark::Counter(simulated * 1000, benchmark::Counter::kIsRate);
+    state.counters["crashes"] = double(crashes);   // 0: the timed flight is a real one
     FreeAircraftModel(&TheSimulation, &a);
 }
 
