@@ -64,6 +64,11 @@ struct wing : object {
     char Brake[32] = {};
     char Flap[32] = {};
     float Edge = 0, Slope = 0, Loss = 0, Factor = 0;
+    // Run time: the deflection fields of the linked flap and brake parts, or null.
+    float* flap_link = nullptr;
+    float* brake_link = nullptr;
+    void Init(dynamicsystem* d) override;
+    void Advance(dynamicsystem* d, float dt) override;
     const char* TypeName() override;
 };
 
@@ -113,6 +118,10 @@ struct dummy : object {
 };
 
 struct flap : object {
+    float deflection = 0;          // written by a wing or rotor; 0.4 x deflection is the turn, radians
+    vec3 base_x = {}, base_y = {}; // X and Y as the file gave them
+    void Init(dynamicsystem* d) override;
+    void Advance(dynamicsystem* d, float dt) override;
     const char* TypeName() override;
 };
 
@@ -124,6 +133,9 @@ struct fuselage : object {
     float Cw = 0, Cw0 = 0, Cw1 = 0, Cw2 = 0;
     float Ca = 0, Ca0 = 0, Ca1 = 0;
     float Area = 0;
+    // Run time: air velocity at R, its unit vector, lift and drag of the last step (body axes).
+    vec3 V = {}, Vn = {}, lift = {}, drag = {};
+    void Advance(dynamicsystem* d, float dt) override;
     const char* TypeName() override;
 };
 
@@ -153,6 +165,10 @@ struct gyro : object {
 
 struct brake : object {
     float Shift = 0;
+    float deflection = 0;   // spoiler value written by a wing: 0, or -1 to -0.2
+    float base_z = 0;       // z of R as the file gave it, metres
+    void Init(dynamicsystem* d) override;
+    void Advance(dynamicsystem* d, float dt) override;
     const char* TypeName() override;
 };
 

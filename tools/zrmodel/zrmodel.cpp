@@ -1,15 +1,39 @@
 // zrmodel: a tool for people who write aircraft model files.
 //   zrmodel dump FILE   reads FILE with the simulator's reader and prints one line per part:
 //                       class keyword, Name, then every non-zero field as Field=value.
+//   zrmodel fly FILE [options]
+//                       FILE is <dir>/aircraft/<name>.dns; loads the model in <dir> with the
+//                       simulator's loader (and its mesh <name>.obj when there is one) and flies it in free air (no ground contact; the
+//                       ground for wind and thermals is the plane z = 0). Options:
+//                         --channel N=VALUE   set control channel N (0 to 31); repeatable
+//                         --launch            hand launch after placing
+//                         --at X,Y,Z          start position, metres (default 0,0,100)
+//                         --heading DEG       start heading, degrees clockwise from +x
+//                         --step S            frame step, seconds (default 0.01)
+//                         --seconds T         simulated time (default 10)
+//                         --every T           print interval (default 1)
+//                       Prints one line per interval:
+//                         t=.. x=.. y=.. z=.. vx=.. vy=.. vz=.. heading=.. pitch=.. roll=.. state=..
+//                       (metres, m/s, degrees; state 2 flying, bit 0 crashed), and at the end
+//                         realtime=..  simulated seconds per wall-clock second of the dynamics.
 #include "dynamics/dnsfile.h"
+#include "dynamics/modelloader.h"
 #include "dynamics/modelpool.h"
 #include "dynamics/parts.h"
+#include "dynamics/simulation.h"
+#include "engine/geometry/zrgeometry.h"
 #include "engine/system/zrsystem.h"
 
+#include <unistd.h>
+
 #include <charconv>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <string_view>
 
 // The engine calls back into the application; this tool never starts the engine.
 void GameInit(const char*) {}
@@ -71,11 +95,187 @@ int dump(const char* path)
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
+// ---------------------------------------------------------------------------------------------
+// fly
+
+bool parsefloat(std::string_view text, float* out)
+{
+    if (text.empty()) return false;
+    if (text[0] == '+') text.remove_prefix(1);
+    auto r = std::from_chars(text.data(), text.data() + text.size(), *out);
+    return r.ec == std::errc() && r.ptr == text.data() + text.size() && std::isfinite(*out);
+}
+
+bool parsedouble(std::string_view text, double* out)
+{
+    if (text.empty()) return false;
+    if (text[0] == '+') text.remove_prefix(1);
+    auto r = std::from_chars(text.data(), text.data() + text.size(), *out);
+    return r.ec == std::errc() && r.ptr == text.data() + text.size() && std::isfinite(*out);
+}
+
+bool parsefloats(std::string_view text, float* out, int n)
+{
+    for (int i = 0; i < n; i++) {
+        size_t comma = i + 1 < n ? text.find(',') : text.size();
+        if (comma == std::string_view::npos || !parsefloat(text.substr(0, comma), &out[i])) return false;
+        text.remove_prefix(i + 1 < n ? comma + 1 : text.size());
+    }
+    return true;
+}
+
+struct flyoptions {
+    float channels[ControlChannelCount] = {};
+    bool channelset[ControlChannelCount] = {};
+    bool launch = false;
+    float at[3] = {0, 0, 100};
+    float heading = 0;    // degrees
+    double step = 0.01;   // s
+    double seconds = 10;
+    double every = 1;
+};
+
+constexpr double Degrees = 180.0 / 3.14159265358979323846;
+
+void printstate(double t, const AircraftState& a)
+{
+    const float* r = a.pose_rows;
+    // Rows hold forward, side, up and position per world component.
+    const double fx = r[0], fy = r[4], fz = r[8];
+    const double sz = r[9], uz = r[10];
+    double heading = std::atan2(-fy, fx) * Degrees;
+    if (heading <= 0) heading += 360;
+    if (heading >= 359.995) heading = 0;
+    const double pitch = std::asin(std::fmax(-1.0, std::fmin(1.0, fz))) * Degrees;
+    const double roll = std::atan2(sz, uz) * Degrees;
+    std::printf("t=%.3f x=%.3f y=%.3f z=%.3f vx=%.3f vy=%.3f vz=%.3f heading=%.2f pitch=%.2f "
+                "roll=%.2f state=%d\n",
+                t, r[3] + 0.0, r[7] + 0.0, r[11] + 0.0, a.velocity[0] + 0.0, a.velocity[1] + 0.0,
+                a.velocity[2] + 0.0, heading, pitch + 0.0, roll + 0.0, int(a.state));
+}
+
+// The program's mesh loading: "aircraft/<name>.obj" beside the model, when there is one.
+int32_t loadobj(AircraftState* a)
+{
+    static char path[160];
+    std::snprintf(path, sizeof path, "aircraft/%s.obj", a->name);
+    return zrgeometry_load(path, &a->meshes, 0);
+}
+
+int flyusage(const char* why)
+{
+    std::fprintf(stderr, "zrmodel fly: %s\n", why);
+    return 2;
+}
+
+int fly(int argc, char** argv)
+{
+    if (argc < 1) return flyusage("no model file");
+    flyoptions o;
+    for (int i = 1; i < argc; i++) {
+        std::string_view arg = argv[i];
+        const bool hasvalue = i + 1 < argc;
+        if (arg == "--launch") {
+            o.launch = true;
+        } else if (arg == "--channel" && hasvalue) {
+            std::string_view v = argv[++i];
+            size_t eq = v.find('=');
+            int n = -1;
+            if (eq == std::string_view::npos ||
+                std::from_chars(v.data(), v.data() + eq, n).ptr != v.data() + eq || n < 0 ||
+                n >= ControlChannelCount || !parsefloat(v.substr(eq + 1), &o.channels[n]))
+                return flyusage("--channel needs N=VALUE with N from 0 to 31");
+            o.channelset[n] = true;
+        } else if (arg == "--at" && hasvalue) {
+            if (!parsefloats(argv[++i], o.at, 3)) return flyusage("--at needs X,Y,Z");
+        } else if (arg == "--heading" && hasvalue) {
+            if (!parsefloat(argv[++i], &o.heading)) return flyusage("--heading needs degrees");
+        } else if (arg == "--step" && hasvalue) {
+            if (!parsedouble(argv[++i], &o.step) || !(o.step > 0)) return flyusage("--step needs seconds > 0");
+        } else if (arg == "--seconds" && hasvalue) {
+            if (!parsedouble(argv[++i], &o.seconds) || o.seconds < 0) return flyusage("--seconds needs seconds >= 0");
+        } else if (arg == "--every" && hasvalue) {
+            if (!parsedouble(argv[++i], &o.every) || !(o.every > 0)) return flyusage("--every needs seconds > 0");
+        } else {
+            return flyusage(("unknown option " + std::string(arg)).c_str());
+        }
+    }
+
+    if (o.seconds / o.step > 1e9) return flyusage("more than 1e9 frames");
+
+    // The program finds a model as "aircraft/<name>.dns" in its working directory.
+    std::filesystem::path file = argv[0];
+    if (file.extension() != ".dns" || file.parent_path().filename() != "aircraft")
+        return flyusage("FILE must be <dir>/aircraft/<name>.dns");
+    if (zrsystem_filesize(argv[0]) < 0) {
+        std::fprintf(stderr, "zrmodel: cannot read %s\n", argv[0]);
+        return 1;
+    }
+    std::filesystem::path dir = file.parent_path().parent_path();
+    if (!dir.empty() && chdir(dir.c_str()) != 0) {
+        std::fprintf(stderr, "zrmodel: cannot work in %s\n", dir.c_str());
+        return 1;
+    }
+
+    static AircraftState a;
+    std::string name = file.stem().string();
+    if (name.size() >= sizeof a.name) return flyusage("model name too long");
+    std::memcpy(a.name, name.c_str(), name.size() + 1);
+    ModelLoaderSetHooks(loadobj, nullptr);   // no sound: the tool plays nothing
+    if (!LoadAircraftModel(&TheSimulation, &a)) {
+        std::fprintf(stderr, "zrmodel: %s has no body with a positive mass; it cannot fly\n", argv[0]);
+        FreeAircraftModel(&TheSimulation, &a);
+        zrgeometry_free(&a.meshes);
+        return 1;
+    }
+
+    const double h = o.heading / Degrees;
+    const float fwd[3] = {float(std::cos(h)), float(-std::sin(h)), 0};
+    const float side[3] = {-fwd[1], fwd[0], 0};
+    const float up[3] = {0, 0, 1};
+    for (int r = 0; r < 3; r++) {
+        a.pose_rows[r * 4 + 0] = fwd[r];
+        a.pose_rows[r * 4 + 1] = side[r];
+        a.pose_rows[r * 4 + 2] = up[r];
+        a.pose_rows[r * 4 + 3] = o.at[r];
+    }
+    a.pose_rows[15] = 1;
+    a.ground_normal[2] = 1;
+    SimulationSetPose(&TheSimulation, &a);
+    if (o.launch) SimulationLaunch(&TheSimulation, &a);
+
+    // Frames are counted, not summed, so that the intervals come out exact; the printed time is
+    // the simulated time (less than the frames' when a step is beyond what the dynamics take).
+    const long frames = long(std::ceil(o.seconds / o.step - 1e-9));
+    double t = 0, next = o.every, busy = 0;
+    printstate(t, a);
+    for (long k = 1; k <= frames && !(a.state & DynamicsCrashed); k++) {
+        for (int n = 0; n < ControlChannelCount; n++)
+            if (o.channelset[n]) a.channels[n] = o.channels[n];
+        const double clock = k == frames ? o.seconds : double(k) * o.step;
+        a.dt = float(clock - double(k - 1) * o.step);
+        auto start = std::chrono::steady_clock::now();
+        SimulationStep(&TheSimulation, &a);
+        busy += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        t += a.dt;
+        if (clock >= next - 1e-9 || k == frames || a.state & DynamicsCrashed) {
+            printstate(t, a);
+            while (next <= clock + 1e-9) next += o.every;
+        }
+    }
+    std::printf("realtime=%.0f\n", busy > 0 ? t / busy : 0.0);
+    FreeAircraftModel(&TheSimulation, &a);
+    zrgeometry_free(&a.meshes);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 }   // namespace
 
 int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "dump") == 0) return dump(argv[2]);
-    std::fprintf(stderr, "usage: zrmodel dump FILE\n");
+    if (argc >= 3 && std::strcmp(argv[1], "fly") == 0) return fly(argc - 2, argv + 2);
+    std::fprintf(stderr, "usage: zrmodel dump FILE\n       zrmodel fly FILE [--channel N=VALUE]... [--launch]"
+                         " [--at X,Y,Z] [--heading DEG] [--step S] [--seconds T] [--every T]\n");
     return 2;
 }

@@ -4,9 +4,12 @@
 
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -70,6 +73,99 @@ TEST_F(ZrModel, ExitStatusTellsWhetherTheFileCouldBeRead)
     EXPECT_NE(zrmodel("dump .").status, 0);
     EXPECT_NE(zrmodel("").status, 0);
     EXPECT_NE(zrmodel("fly empty.dns").status, 0);
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        out.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return out;
+}
+
+// The value of key=value in a line of fly's output.
+double field(const std::string& line, const std::string& key)
+{
+    size_t at = line.find(key + "=");
+    if (at == std::string::npos) return NAN;
+    return std::strtod(line.c_str() + at + key.size() + 1, nullptr);
+}
+
+class ZrModelFly : public ZrTempDir {
+protected:
+    void SetUp() override
+    {
+        ZrTempDir::SetUp();
+        zrtest_writefile("world/aircraft/glider.dns",
+                         zrtest_readfile(zrtest_sourcedir() + "/data/aircraft/glider.dns"));
+    }
+};
+
+TEST_F(ZrModelFly, PrintsOneLinePerIntervalAndTheRealTimeFactor)
+{
+    ToolRun run = zrmodel("fly world/aircraft/glider.dns --at 10,-20,80 --heading 90 --seconds 2 --every 0.5");
+    ASSERT_EQ(run.status, 0) << run.out;
+    auto l = lines(run.out);
+    ASSERT_EQ(l.size(), 6u) << run.out;
+    EXPECT_EQ(l[0], "t=0.000 x=10.000 y=-20.000 z=80.000 vx=0.000 vy=0.000 vz=0.000 heading=90.00 "
+                    "pitch=0.00 roll=0.00 state=2");
+    for (int i = 1; i <= 4; i++) {
+        EXPECT_NEAR(field(l[i], "t"), 0.5 * i, 1e-3) << l[i];
+        EXPECT_EQ(field(l[i], "state"), 2) << l[i];
+    }
+    // Dropped from rest: it falls and picks up speed along its heading, -y.
+    EXPECT_LT(field(l[4], "z"), 75);
+    EXPECT_LT(field(l[4], "vy"), -1);
+    EXPECT_EQ(l[5].rfind("realtime=", 0), 0u);
+    EXPECT_GT(field(l[5], "realtime"), 1);
+
+    // With its mesh beside it, bound to its left wing and one drawn-only part.
+    zrtest_writefile("world/aircraft/glider.obj", "g wingL\nf v\nv 0 0 0\nv 1 0 0\nv 0 1 0\nt 0 1 2\n"
+                                                  "g canopy\nf v\nv 0 0 0\nv 1 0 0\nv 0 1 0\nt 0 1 2\n");
+    run = zrmodel("fly world/aircraft/glider.dns --at 10,-20,80 --heading 90 --seconds 2 --every 0.5");
+    ASSERT_EQ(run.status, 0) << run.out;
+    auto withmesh = lines(run.out);
+    ASSERT_EQ(withmesh.size(), 6u);
+    EXPECT_EQ(withmesh[0], l[0]);
+    EXPECT_NEAR(field(withmesh[4], "z"), field(l[4], "z"), 0.01);
+}
+
+TEST_F(ZrModelFly, LaunchesAndHoldsChannels)
+{
+    ToolRun run = zrmodel("fly world/aircraft/glider.dns --launch --seconds 0.02 --every 1");
+    ASSERT_EQ(run.status, 0);
+    auto l = lines(run.out);
+    ASSERT_EQ(l.size(), 3u) << run.out;
+    EXPECT_NEAR(field(l[0], "z"), 102, 1e-3);   // 2 m up from the default 100
+    EXPECT_NEAR(field(l[0], "vx"), 20, 1e-3);   // 20 m/s along the nose
+
+    // Held right roll banks right; wind of channel 31 carries it towards -y.
+    run = zrmodel("fly world/aircraft/glider.dns --launch --channel 1=0.3 --channel 31=1 --seconds 1 --every 1");
+    ASSERT_EQ(run.status, 0);
+    l = lines(run.out);
+    ASSERT_EQ(l.size(), 3u) << run.out;
+    EXPECT_GT(field(l[1], "roll"), 5) << l[1];
+    EXPECT_LT(field(l[1], "y"), -3) << l[1];
+}
+
+TEST_F(ZrModelFly, RefusesBadOptionsAndModelsThatCannotFly)
+{
+    for (const char* bad : {"--channel 32=1", "--channel x=1", "--channel 3", "--at 1,2", "--step 0",
+                            "--step -1", "--every 0", "--seconds nan", "--seconds 1e300", "--heading", "--wobble"})
+        EXPECT_EQ(zrmodel(std::string("fly world/aircraft/glider.dns ") + bad).status, 2) << bad;
+    zrtest_writefile("world/glider.dns", "// DNS FILE\n");
+    EXPECT_EQ(zrmodel("fly world/glider.dns").status, 2);
+    EXPECT_NE(zrmodel("fly world/aircraft/missing.dns").status, 0);
+
+    zrtest_writefile("world/aircraft/brick.dns", "// DNS FILE\nwing w;\nw.Area = 1;\n");
+    ToolRun run = zrmodel("fly world/aircraft/brick.dns");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
 }
 
 }   // namespace

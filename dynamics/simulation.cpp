@@ -1,0 +1,403 @@
+#include "dynamics/simulation.h"
+
+#include "dynamics/loadqueue.h"
+#include "dynamics/vecmath.h"
+#include "dynamics/wind.h"
+
+#include <algorithm>
+#include <cmath>
+
+simulation TheSimulation;
+float ControlChannels[ControlChannelCount];
+float ChannelSlew[2];
+int32_t HeadingLockActive;
+ContactProbeFunction ContactProbe = ContactProbeNone;
+
+namespace {
+
+inline constexpr float SettleStep = 0.01f;      // s and m per settling step
+inline constexpr float SettleDepth = 2.2f;      // m the settling looks down for ground
+inline constexpr float SettleLift = 0.02f;      // m raised again after a contact
+inline constexpr float DegenerateLength = 1e-6f;
+
+vec3 posecolumn(const AircraftState* a, int c)
+{
+    return {a->pose_rows[0 * 4 + c], a->pose_rows[1 * 4 + c], a->pose_rows[2 * 4 + c]};
+}
+
+// A corrupt pose (from a damaged settings file, say) must not put NaN into the dynamics.
+bool usableaxes(vec3 f, vec3 s, vec3 u)
+{
+    return vecfinite(f) && vecfinite(s) && vecfinite(u) && length(f) > DegenerateLength &&
+           length(s) > DegenerateLength && length(u) > DegenerateLength &&
+           length(cross(f, s)) > DegenerateLength;
+}
+
+vec3 finiteor(vec3 v, vec3 fallback) { return vecfinite(v) ? v : fallback; }
+
+void limitheight(vec3& p) { p.z = std::min(p.z, DynamicsMaxHeight); }
+
+bool hascontact(const interaction& table)
+{
+    for (const ContactRecord* r = table.contact_list; r; r = r->next)
+        if (r->hits != 0) return true;
+    return false;
+}
+
+// Record 0, the centre of gravity, sweeps from the previous position to the present one.
+void sweepcentre(dynamicsystem* d)
+{
+    ContactRecord& centre = d->contact_table.contacts[0];
+    centre.point_a = d->position;
+    centre.point_b = d->previous_position;
+    d->previous_position = d->position;
+}
+
+// Lowers each record by the bump grid's height (centimetres) under its first point; the grid
+// repeats every metre in cells of 10 cm.
+void bumprecord(const interaction& table, ContactRecord& r)
+{
+    const vec3 a = r.point_a;
+    if (!vecfinite(a)) return;
+    const float u = 10 * (a.x - std::floor(a.x)), v = 10 * (a.y - std::floor(a.y));
+    // Just below a whole metre the fraction rounds up to 1.0, which would reach a cell outside
+    // the grid.
+    const int i = std::clamp(int(u), 0, BumpGridSize - 2);
+    const int j = std::clamp(int(v), 0, BumpGridSize - 2);
+    const float fu = u - float(i), fv = v - float(j);
+    const auto& G = table.BumpGrid;
+    float b;
+    vec3 slope;
+    if (fu + fv < 1) {
+        b = (1 - fu - fv) * G[i][j] + fu * G[i + 1][j] + fv * G[i][j + 1];
+        slope = {G[i][j] - G[i + 1][j], G[i][j] - G[i][j + 1], 0};
+    } else {
+        b = (fu + fv - 1) * G[i + 1][j + 1] + (1 - fv) * G[i + 1][j] + (1 - fu) * G[i][j + 1];
+        slope = {G[i][j + 1] - G[i + 1][j + 1], G[i + 1][j] - G[i + 1][j + 1], 0};
+    }
+    r.bump_gradient = -0.1f * slope;
+    r.point_a.z -= 0.01f * b;
+    r.point_b.z -= 0.01f * b;
+}
+
+void probecontacts(dynamicsystem* d)
+{
+    InteractionApplyBumps(&d->contact_table);
+    if (ContactProbe) ContactProbe(d->contact_table.contact_list);
+}
+
+// What a substep changes and must give back when it produced a non-finite number.
+struct motion {
+    vec3 position, previous_position, velocity, angular_velocity, body_angular_velocity;
+    vec3 forward, side, up;
+};
+
+motion savemotion(const dynamicsystem* d)
+{
+    return {d->position, d->previous_position, d->velocity, d->angular_velocity,
+            d->body_angular_velocity, d->forward, d->side, d->up};
+}
+
+void restoremotion(dynamicsystem* d, const motion& m)
+{
+    d->position = m.position;
+    d->previous_position = m.previous_position;
+    d->velocity = m.velocity;
+    d->angular_velocity = m.angular_velocity;
+    d->body_angular_velocity = m.body_angular_velocity;
+    d->forward = m.forward;
+    d->side = m.side;
+    d->up = m.up;
+    d->acceleration = d->angular_acceleration = {};
+    d->world_force = d->world_torque = d->body_force = d->body_torque = {};
+    d->air_velocity = d->body_air_velocity = d->body_velocity = {};
+    DynamicSystemBuildMatrices(d);
+}
+
+bool finitemotion(const dynamicsystem* d)
+{
+    return vecfinite(d->position) && vecfinite(d->velocity) && vecfinite(d->body_angular_velocity) &&
+           vecfinite(d->angular_velocity) && vecfinite(d->forward) && vecfinite(d->side) &&
+           vecfinite(d->up) && vecfinite(d->acceleration) && vecfinite(d->angular_acceleration);
+}
+
+// Level, at rest, lowered onto the ground below (or 2.2 m down when there is none).
+void DynamicSystemSettle(dynamicsystem* d)
+{
+    d->up = {0, 0, 1};
+    vec3 side = cross(d->up, d->forward);
+    if (!(length(side) > DegenerateLength)) {
+        // A vertical nose has no heading to keep.
+        d->forward = {1, 0, 0};
+        side = cross(d->up, d->forward);
+    }
+    d->side = (1 / length(side)) * side;
+    d->forward = cross(d->side, d->up);
+
+    d->velocity = d->body_velocity = d->angular_velocity = d->body_angular_velocity = {};
+    DynamicSystemBuildMatrices(d);
+    d->state = DynamicsFlying;
+    DynamicSystemResetParts(d);
+
+    d->previous_position = d->position;
+    const float z0 = d->position.z;
+    for (;;) {
+        LoadQueueRewind();
+        for (object* p = d->parts; p; p = p->next) p->Advance(d, SettleStep);
+        d->position.z -= SettleStep;
+        sweepcentre(d);
+        probecontacts(d);
+        if (hascontact(d->contact_table)) break;
+        if (z0 - d->position.z >= SettleDepth) break;
+    }
+    d->position.z += SettleLift;
+    DynamicSystemResetParts(d);
+}
+
+}   // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The contact table
+
+void InteractionClear(interaction* table)
+{
+    for (int32_t& u : table->in_use) u = 0;
+    table->contact_list = nullptr;
+}
+
+int32_t InteractionAddContact(interaction* table, vec3 a, vec3 b)
+{
+    for (int32_t i = 0; i < InteractionContacts; i++) {
+        if (table->in_use[i]) continue;
+        table->in_use[i] = 1;
+        ContactRecord& r = table->contacts[i];
+        r.point_a = a;
+        r.point_b = b;
+        r.next = table->contact_list;
+        table->contact_list = &r;
+        return i;
+    }
+    return -1;
+}
+
+void InteractionResetBumps(interaction* table)
+{
+    for (auto& row : table->BumpGrid)
+        for (float& cell : row) cell = 0;
+    table->BumpGrid[4][4] = table->BumpGrid[4][5] = table->BumpGrid[5][4] = table->BumpGrid[5][5] = 1.0f;
+}
+
+void InteractionApplyBumps(interaction* table)
+{
+    for (ContactRecord* r = table->contact_list; r; r = r->next) bumprecord(*table, *r);
+}
+
+void ContactProbeNone(ContactRecord* list)
+{
+    for (ContactRecord* r = list; r; r = r->next) r->hits = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The rigid body
+
+bool DynamicSystemFlyable(const dynamicsystem* d)
+{
+    if (!d || !(d->mass > 0) || !std::isfinite(d->mass)) return false;
+    for (int i = 0; i < 16; i++)
+        if (!std::isfinite(d->inertia[i]) || !std::isfinite(d->inverse_inertia[i])) return false;
+    return true;
+}
+
+void DynamicSystemBuildMatrices(dynamicsystem* d)
+{
+    MatrixFromRows(d->world_to_body, d->forward, d->side, d->up);
+    for (int c = 0; c < 4; c++)
+        for (int r = 0; r < 4; r++) d->body_to_world[c * 4 + r] = d->world_to_body[r * 4 + c];
+}
+
+void DynamicSystemResetParts(dynamicsystem* d)
+{
+    for (object* p = d->parts; p; p = p->next) p->Reset(d);
+}
+
+void DynamicSystemStorePose(dynamicsystem* d, AircraftState* a)
+{
+    const vec3 axes[4] = {d->forward, d->side, d->up, d->position};
+    for (int c = 0; c < 4; c++) {
+        a->pose_rows[0 * 4 + c] = axes[c].x;
+        a->pose_rows[1 * 4 + c] = axes[c].y;
+        a->pose_rows[2 * 4 + c] = axes[c].z;
+    }
+    a->velocity[0] = d->velocity.x;
+    a->velocity[1] = d->velocity.y;
+    a->velocity[2] = d->velocity.z;
+    a->state = d->state;
+}
+
+void DynamicSystemSubstep(dynamicsystem* d, float h)
+{
+    const motion before = savemotion(d);
+
+    sweepcentre(d);
+    probecontacts(d);
+    // The centre of gravity went through a surface.
+    if (d->contact_table.contacts[0].hits != 0) d->state = DynamicsCrashed;
+
+    d->world_force = d->world_torque = d->body_torque = d->body_force = {};
+    d->body_velocity = MatrixTurn(d->world_to_body, d->velocity);
+    const vec3 w = WindAt(d);
+    d->air_velocity = d->velocity + w;
+    d->body_air_velocity = MatrixTurn(d->world_to_body, d->air_velocity);
+
+    for (object* p = d->parts; p; p = p->next) p->Advance(d, h);
+
+    d->body_torque += MatrixTurn(d->world_to_body, d->world_torque);
+    d->acceleration = (1 / d->mass) * (d->world_force + MatrixTurn(d->body_to_world, d->body_force)) +
+                      vec3{0, 0, -DynamicsGravity};
+    const vec3 omega = d->body_angular_velocity;
+    const vec3 momentum = MatrixTurn(d->inertia, omega);
+    d->angular_acceleration = MatrixTurn(d->inverse_inertia, d->body_torque - cross(omega, momentum));
+
+    // Turn the axes with the world angular velocity of the previous substep.
+    const vec3 f = d->forward + h * cross(d->angular_velocity, d->forward);
+    const vec3 s = d->side + h * cross(d->angular_velocity, d->side);
+
+    // Explicit Euler: the position moves with the old velocity.
+    d->position += h * d->velocity;
+    d->velocity += h * d->acceleration;
+    d->body_angular_velocity += h * d->angular_acceleration;
+
+    d->forward = (1 / length(f)) * f;
+    d->up = cross(d->forward, (1 / length(s)) * s);
+    d->side = cross(d->up, d->forward);
+    DynamicSystemBuildMatrices(d);
+    d->angular_velocity = MatrixTurn(d->body_to_world, d->body_angular_velocity);
+
+    if (length(d->angular_velocity) > DynamicsMaxAngularSpeed) d->state = DynamicsCrashed;
+    // NaN compares false with every limit and would fly on for ever: it ends the flight as a
+    // crash, at the last finite pose.
+    if (!finitemotion(d)) {
+        restoremotion(d, before);
+        d->state = DynamicsCrashed;
+    }
+    if (d->state & DynamicsCrashed) DynamicSystemResetParts(d);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Entry points
+
+void SimulationSetPose(simulation* s, AircraftState* a)
+{
+    LoadQueueRewind();
+    dynamicsystem* d = s->current = a->dynamics;
+    if (d) {
+        vec3 p = finiteor(posecolumn(a, 3), d->position);
+        limitheight(p);
+        d->position = p;
+        // The previous position is where the next substep's sweep starts: left stale, the
+        // sweep from the old place to the new one would crash into whatever lies between.
+        d->previous_position = p;
+        d->velocity = finiteor({a->velocity[0], a->velocity[1], a->velocity[2]}, {});
+        const vec3 f = posecolumn(a, 0), sd = posecolumn(a, 1), u = posecolumn(a, 2);
+        if (usableaxes(f, sd, u)) {
+            d->forward = f;
+            d->side = sd;
+            d->up = u;
+        }
+        d->angular_velocity = d->body_angular_velocity = {};
+        DynamicSystemBuildMatrices(d);
+        d->density = DynamicsAirDensity;
+        d->slipstream = {};
+        DynamicSystemResetParts(d);
+        d->state = DynamicsFlying;
+        DynamicSystemStorePose(d, a);
+    }
+    LoadQueueEnd();
+}
+
+void SimulationReset(simulation* s, AircraftState* a)
+{
+    LoadQueueRewind();
+    dynamicsystem* d = s->current = a->dynamics;
+    if (d) {
+        vec3 p = finiteor(posecolumn(a, 3), d->position);
+        limitheight(p);
+        d->position = p;
+        d->forward = finiteor(posecolumn(a, 0), d->forward);
+        d->density = DynamicsAirDensity;
+        d->slipstream = {};
+        for (int i = 0; i < 8; i++) ControlChannels[i] = 0;
+        DynamicSystemSettle(d);
+        d->state = DynamicsFlying;
+        DynamicSystemStorePose(d, a);
+    }
+    LoadQueueEnd();
+    HeadingLockActive = 0;
+    ChannelSlew[1] = 1.0f;
+}
+
+void SimulationLaunch(simulation* s, AircraftState* a)
+{
+    LoadQueueRewind();
+    dynamicsystem* d = s->current = a->dynamics;
+    if (d) {
+        d->position.z += DynamicsLaunchHeight;
+        limitheight(d->position);
+        d->previous_position = d->position;   // no sweep over the jump
+        d->velocity = DynamicsLaunchSpeed * d->forward;
+        d->state = DynamicsFlying;
+        DynamicSystemStorePose(d, a);
+    }
+    LoadQueueEnd();
+}
+
+void SimulationStep(simulation* s, AircraftState* a)
+{
+    // A channel that is not a number would carry NaN into the wind and the forces.
+    for (int i = 0; i < ControlChannelCount; i++)
+        ControlChannels[i] = std::isfinite(a->channels[i]) ? a->channels[i] : 0.0f;
+    WindSet(3.1415f * ControlChannels[30], 7.0f * ControlChannels[31]);
+
+    dynamicsystem* d = s->current = a->dynamics;
+    if (d) {
+        float dt = a->dt;
+        if (!(dt > 0) || !std::isfinite(dt)) dt = 0;
+        const float limited = std::min(dt, DynamicsMaxStep);
+
+        // Stick exponent on roll, pitch and yaw; a shaping that would divide by zero is left out.
+        const float e = d->expo;
+        for (int i = 1; i <= 3; i++) {
+            const float c = ControlChannels[i];
+            const float den = e * std::fabs(c) + 1;
+            if (den > 0 && std::isfinite(e)) ControlChannels[i] = (1 + e) * c / den;
+        }
+        // Slew limits of the auxiliaries: channel 5 at most 2 per second, channel 4 at most 4.
+        // They run on the limited step: the full step of a slow frame makes the filter's gain
+        // 10 dt reach 2, where it oscillates without damping.
+        ChannelSlew[1] += std::clamp(10 * (ControlChannels[5] - ChannelSlew[1]), -2.0f, 2.0f) * limited;
+        ControlChannels[5] = ChannelSlew[1];
+        ChannelSlew[0] += std::clamp(10 * (ControlChannels[4] - ChannelSlew[0]), -4.0f, 4.0f) * limited;
+        ControlChannels[4] = ChannelSlew[0];
+
+        d->height_above_ground = d->position.z - a->ground_height;
+        const vec3 normal = {a->ground_normal[0], a->ground_normal[1], a->ground_normal[2]};
+        const float k = std::min(dt, 1.0f);
+        d->smoothed_ground_normal = (1 - k) * d->smoothed_ground_normal + k * normal;
+
+        d->state = DynamicsFlying;
+        a->dt = limited;
+        if (!DynamicSystemFlyable(d)) {
+            // Without a body (mass 0) there is nothing to integrate: a crash, not a NaN flight.
+            d->state = DynamicsCrashed;
+        } else {
+            const int n = std::max(1, int(std::floor(1000 * limited)));
+            const float h = limited / float(n);
+            for (int i = 0; i < n; i++) {
+                LoadQueueRewind();
+                DynamicSystemSubstep(d, h);
+            }
+        }
+        DynamicSystemStorePose(d, a);
+    }
+    LoadQueueEnd();
+}

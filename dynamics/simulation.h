@@ -1,0 +1,66 @@
+// The flight dynamics of one aircraft: the rigid body moved by its parts' forces, with gravity,
+// wind and thermals, the contact table and the crash detector, reached through the entry points
+// on TheSimulation, each with the aircraft's AircraftState.
+#pragma once
+
+#include "dynamics/aircraftstate.h"
+#include "dynamics/parts.h"
+
+#include <cstdint>
+
+extern simulation TheSimulation;
+
+// The channels as the parts see them: refreshed from the record every step, then shaped by the
+// stick exponent and the slew limits; gyros write 9, 11 and 12.
+extern float ControlChannels[ControlChannelCount];
+// The slewed values of channels 4 and 5, kept between frames.
+extern float ChannelSlew[2];
+extern int32_t HeadingLockActive;
+
+enum {
+    DynamicsFlying = 2,
+    DynamicsOnGround = 4,
+    DynamicsCrashed = 1,          // bit 0
+    DynamicsCrashedSpecial = 9,   // bits 0 and 3: water
+};
+
+inline constexpr float DynamicsMaxStep = 0.05f;           // s per frame
+inline constexpr float DynamicsMaxHeight = 460.0f;        // m, for placing
+inline constexpr float DynamicsMaxAngularSpeed = 20.0f;   // rad/s; faster is a crash
+inline constexpr float DynamicsAirDensity = 1.22f;        // kg/m3
+inline constexpr float DynamicsGravity = 9.81f;           // m/s2
+inline constexpr float DynamicsLaunchSpeed = 20.0f;       // m/s along the nose
+inline constexpr float DynamicsLaunchHeight = 2.0f;       // m above the present pose
+
+// Put the aircraft exactly at the record's pose and velocity.
+void SimulationSetPose(simulation* s, AircraftState* a);
+// Put the aircraft at the record's position and heading, level, at rest, settled on the ground.
+void SimulationReset(simulation* s, AircraftState* a);
+// Hand launch from the present pose.
+void SimulationLaunch(simulation* s, AircraftState* a);
+// Advance by the record's dt: at most DynamicsMaxStep (written back), in max(1, floor(1000 dt))
+// equal substeps.
+void SimulationStep(simulation* s, AircraftState* a);
+
+// A model that can be integrated: positive finite mass, finite inertia tensors.
+bool DynamicSystemFlyable(const dynamicsystem* d);
+// The orientation matrices from forward, side and up.
+void DynamicSystemBuildMatrices(dynamicsystem* d);
+void DynamicSystemResetParts(dynamicsystem* d);
+void DynamicSystemStorePose(dynamicsystem* d, AircraftState* a);
+void DynamicSystemSubstep(dynamicsystem* d, float h);
+
+// The contact table.
+void InteractionClear(interaction* table);
+// The index of the record taken, or -1 when all 64 are taken.
+int32_t InteractionAddContact(interaction* table, vec3 a, vec3 b);
+void InteractionResetBumps(interaction* table);
+// Lowers both points of every record of the list by the bump height under point_a.
+void InteractionApplyBumps(interaction* table);
+
+// The seam where the collision probe fills the records: it tests the segment point_a to point_b
+// of every record of the list and sets hits, hit_normal, hit_depth and hit_surface. Until the
+// collision module registers its probe, every record reports no hit (free air).
+using ContactProbeFunction = void (*)(ContactRecord* list);
+extern ContactProbeFunction ContactProbe;
+void ContactProbeNone(ContactRecord* list);

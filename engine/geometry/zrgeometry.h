@@ -1,0 +1,92 @@
+// Geometry meshes: the mesh set of one aircraft model or scenery object, read from the text
+// geometry format or its binary form ".tgo", drawn with OpenGL vertex arrays, and the vertex
+// accessors the model loader, the collision build and the renderer use.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/gl/zrgltexture.h"
+
+// Vertex formats: interleaved OpenGL layouts of 32-bit floats.
+enum {
+    zrvertex_tcnv = 1,
+    zrvertex_tcv = 2,
+    zrvertex_cnv = 3,
+    zrvertex_tnv = 4,
+    zrvertex_tv = 5,
+    zrvertex_cv = 6,
+    zrvertex_nv = 7,
+    zrvertex_v = 8,
+};
+
+struct zrvertexformat {
+    const char* keyword;
+    int32_t id;
+    uint32_t glformat;
+    int32_t stride;                    // bytes per vertex
+    int32_t texcoord, colour, normal;  // byte offsets, -1 when absent
+    int32_t colours;                   // colour components (3 or 4), 0 when absent
+    int32_t position;
+};
+// The layout of a format id; null for an id outside the table.
+const zrvertexformat* zrgeometry_format(int32_t id);
+
+struct zrgeometryinfo;
+
+struct zrmesh {
+    uint32_t trianglecount;
+    uint32_t vertexcount;
+    uint32_t triangleindexcount;   // 3 x trianglecount
+    uint32_t stripindexcount;      // strip list without its end mark
+    int32_t vertexformat;
+    uint32_t glformat;
+    int32_t stride;
+    uint32_t primitive;            // GL_TRIANGLE_STRIP with strips, else GL_TRIANGLES
+    zrgltexture* texture;
+    float ambient[4];
+    float diffuse[4];
+    float specular[4];
+    float shininess;
+    int32_t transparent;
+    uint8_t* vertices;
+    float* normalposition;         // per vertex: normal x, y, z, then position x, y, z
+    uint32_t* triangleindices;
+    uint32_t* stripindices;        // n, then n indices, ...; 0 ends the list
+    zrgeometryinfo* info;
+    float offset[3];               // placement offset; kept for the scenery and the renderer
+    uint32_t hullvertexcount, hullfacecount, hullindexcount;
+    double* hullvertices;          // x, y, z per hull vertex
+    double* hullvertexcopy;
+    uint32_t* hullfaces;           // n, then n hull vertex indices, ...; 0 ends the list
+    char name[128];
+    char texturename[128];
+    zrmesh* next;
+};
+
+struct zrgeometryinfo {
+    int32_t meshcount;
+    int32_t texturecount;          // textures this geometry loaded first
+    zrmesh* meshes;
+    zrgltexture** textures;
+    char path[128];
+};
+
+int32_t zrgeometry_load(const char* path, zrmesh** handle, int32_t preferbinary);
+void zrgeometry_free(zrmesh** handle);
+void zrgeometry_draw(zrmesh* first);
+void zrgeometry_drawmesh(zrmesh* mesh);
+
+float* zrgeometry_vertexpositionaddress(zrmesh* mesh, uint32_t index);
+void zrgeometry_getvertexposition(zrmesh* mesh, uint32_t index, float* out);
+void zrgeometry_setvertexposition(zrmesh* mesh, uint32_t index, const float* position);
+// Formats without normals (and indices outside the mesh) give a shared zero vector.
+const float* zrgeometry_vertexnormaladdress(zrmesh* mesh, uint32_t index);
+void zrgeometry_getvertexnormal(zrmesh* mesh, uint32_t index, float* out);
+void zrgeometry_setvertexnormal(zrmesh* mesh, uint32_t index, const float* normal);
+
+// The readers behind zrgeometry_load, over a file's bytes; path names the geometry and its
+// texture directory. They return the first mesh, or null for a file without meshes;
+// *damaged is set when a binary file does not hold what it declares.
+zrmesh* zrgeometry_readtext(const char* path, const uint8_t* data, size_t size);
+zrmesh* zrgeometry_readtgo(const char* path, const uint8_t* data, size_t size, bool* damaged);

@@ -1,0 +1,158 @@
+// The sample glider in free air: its glide against what its own coefficients predict, turning,
+// wind and thermals, and energy.
+#include "dynamics/flight.h"
+#include "dynamics/wind.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr float Frame = 1.0f / 60;   // s
+
+class Glider : public ZrTempDir {
+protected:
+    void SetUp() override
+    {
+        ZrTempDir::SetUp();
+        ASSERT_TRUE(f.load("glider", zrtest_sampleglider()));
+    }
+    void TearDown() override
+    {
+        f.unload();
+        ZrTempDir::TearDown();
+    }
+    void fly(float seconds)
+    {
+        for (int i = 0; i < int(seconds / Frame + 0.5f); i++) f.frame(Frame);
+    }
+    ZrFlight f;
+};
+
+// Lift over drag of the whole model for air arriving along the body direction vn, from the
+// coefficients of its wings and fuselage (steady flight, controls neutral, below the stall).
+double predictedglideratio(object* parts, vec3 vn)
+{
+    vec3 force = {};
+    for (object* p = parts; p; p = p->next) {
+        if (std::strcmp(p->TypeName(), "wing") == 0) {
+            wing* w = static_cast<wing*>(p);
+            const vec3 lifting = -w->Z;          // the wing's lift axis
+            const float a = dot(vn, lifting);    // sine of the angle of attack
+            const float cl = w->Ca00 - a * w->Ca1;
+            const float cd = w->Cw00 + w->Cw3 * a * a + w->Cw5 * cl * cl;
+            force += w->Area * cl * (lifting - a * vn);
+            force -= w->Area * cd * vn;
+        } else if (std::strcmp(p->TypeName(), "fuselage") == 0) {
+            fuselage* b = static_cast<fuselage*>(p);
+            const float ay = dot(b->Y, vn), az = dot(b->Z, vn);
+            force -= b->Area * (b->Cw0 + b->Cw1 * ay * ay + b->Cw2 * az * az) * vn;
+        }
+    }
+    const double drag = -dot(force, vn);
+    return length(force - dot(force, vn) * vn) / drag;
+}
+
+TEST_F(Glider, HandLaunchedLevelItGlidesStablyAtTheRatioItsPolarPredicts)
+{
+    // Heading 90 flies towards -y, well clear of the thermals.
+    f.place({0, 0, 150}, 90, 10);
+    fly(20);   // the launch above trim speed settles into the glide
+    ASSERT_EQ(f.a.state, DynamicsFlying);
+
+    const vec3 start = f.position();
+    vec3 airdirection = {};
+    float maxroll = 0, minspeed = 1e9f, maxspeed = 0;
+    for (int i = 0; i < int(30 / Frame); i++) {
+        f.frame(Frame);
+        const vec3 v = f.d()->body_air_velocity;
+        airdirection += (1 / length(v)) * v;
+        maxroll = std::max(maxroll, std::fabs(f.rolldeg()));
+        minspeed = std::min(minspeed, length(f.velocity()));
+        maxspeed = std::max(maxspeed, length(f.velocity()));
+    }
+    const vec3 end = f.position();
+    ASSERT_EQ(f.a.state, DynamicsFlying);
+    const float along = std::hypot(end.x - start.x, end.y - start.y);
+    const float lost = start.z - end.z;
+    ASSERT_GT(lost, 0);
+    const double measured = along / lost;
+    const double predicted = predictedglideratio(f.d()->parts, (1 / length(airdirection)) * airdirection);
+
+    EXPECT_NEAR(measured, predicted, 0.1 * predicted);
+    EXPECT_GT(measured, 8);   // a glider, not a brick
+    EXPECT_LT(maxroll, 2);    // wings stay level
+    EXPECT_NEAR(end.x, 0, 0.5);
+    // The phugoid is damped: the speed stays near the trim speed.
+    EXPECT_GT(minspeed, 5);
+    EXPECT_LT(maxspeed, 10);
+}
+
+TEST_F(Glider, TurnsWhileTheRollChannelIsHeldAndEitherWay)
+{
+    for (float roll : {0.15f, -0.15f}) {
+        f.place({0, 0, 150}, 90, 7.5f);
+        vec3 before = f.forward();
+        for (int i = 0; i < int(3 / Frame); i++) {
+            f.a.channels[1] = roll;
+            f.frame(Frame);
+        }
+        ASSERT_EQ(f.a.state, DynamicsFlying);
+        // Positive roll banks right (right wing down) and turns right, clockwise from above.
+        EXPECT_GT(f.rolldeg() * roll, 0);
+        const float turn = std::asin(cross(before, f.forward()).z) * 180 / 3.14159265f;
+        EXPECT_LT(roll > 0 ? turn : -turn, -20) << "roll " << roll << " turned " << turn << " degrees";
+    }
+}
+
+TEST_F(Glider, WindOfChannel31CarriesItOverTheGround)
+{
+    // Across the wind from direction 0, which blows the air towards -y.
+    f.place({0, 0, 150}, 0, 7.5f);
+    fly(10);
+    const float calm = f.position().y;
+
+    f.place({0, 0, 150}, 0, 7.5f);
+    for (int i = 0; i < int(10 / Frame); i++) {
+        f.a.channels[30] = 0;
+        f.a.channels[31] = 1;   // 7 m/s
+        f.frame(Frame);
+    }
+    EXPECT_NEAR(TheWind.speed, 7.0f, 1e-5f);
+    EXPECT_EQ(f.a.state, DynamicsFlying);
+    EXPECT_NEAR(calm, 0, 0.5);
+    EXPECT_LT(f.position().y, -30);
+}
+
+TEST_F(Glider, AThermalLiftsIt)
+{
+    // Right over the centre at (400, 1025), and once far from every thermal.
+    f.place({400, 1025, 100}, 90, 7.5f);
+    fly(8);
+    EXPECT_GT(f.position().z, 105);
+    f.place({0, 0, 100}, 90, 7.5f);
+    fly(8);
+    EXPECT_LT(f.position().z, 98);
+}
+
+TEST_F(Glider, TotalEnergyNeverRisesOverALongGlide)
+{
+    // Dropped from rest and at a fast launch, without wind, thermals or power.
+    for (float speed : {0.0f, 10.0f, 18.0f}) {
+        f.place({0, 0, 200}, 90, speed);
+        double peak = f.energy();
+        for (int i = 0; i < int(90 / Frame); i++) {
+            f.frame(Frame);
+            const double e = f.energy();
+            ASSERT_LE(e, peak + 1e-3) << "speed " << speed << " at " << i * Frame << " s";
+            peak = std::max(peak, e);
+        }
+        EXPECT_EQ(f.a.state, DynamicsFlying);
+        EXPECT_LT(f.energy(), peak - 100);
+    }
+}
+
+}   // namespace

@@ -1,0 +1,308 @@
+// The rigid body and the entry points on a body-only model and the sample glider.
+#include "dynamics/flight.h"
+#include "dynamics/loadqueue.h"
+#include "dynamics/wind.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace {
+
+const std::string Body =
+    "// DNS FILE\n"
+    "dummy body;\nbody.Type = 6;\nbody.M = 1;\n"
+    "body.X = ( 0.1 0 0 );\nbody.Y = ( 0 0.1 0 );\nbody.Z = ( 0 0 0.1 );\n"
+    "body.XT = ( 10 0 0 );\nbody.YT = ( 0 10 0 );\nbody.ZT = ( 0 0 10 );\n";
+
+// A flat ground at z = 0 for the contact table (the collision tree comes later): a record's
+// segment with one end above it and the other on or below it hits.
+void flatground(ContactRecord* list)
+{
+    for (ContactRecord* r = list; r; r = r->next) {
+        r->hits = 0;
+        const float a = r->point_a.z, b = r->point_b.z;
+        if ((a <= 0 && b > 0) || (b <= 0 && a > 0)) {
+            r->hits = 1;
+            r->hit_normal[0] = {0, 0, 1};
+            r->hit_depth[0] = -std::min(a, b);
+            r->hit_surface[0] = 0;
+        }
+    }
+}
+
+bool allfinite(const dynamicsystem* d, const AircraftState& a)
+{
+    const vec3 v[] = {d->position, d->previous_position, d->velocity, d->body_velocity,
+                      d->angular_velocity, d->body_angular_velocity, d->acceleration,
+                      d->angular_acceleration, d->forward, d->side, d->up, d->air_velocity,
+                      d->body_air_velocity, d->smoothed_ground_normal, d->slipstream};
+    for (const vec3& x : v)
+        if (!vecfinite(x)) return false;
+    // The dynamics own rows 0 to 2 of the record's pose.
+    for (int i = 0; i < 16; i++)
+        if ((i < 12 && !std::isfinite(a.pose_rows[i])) || !std::isfinite(d->world_to_body[i])) return false;
+    for (float c : ControlChannels)
+        if (!std::isfinite(c)) return false;
+    return vecfinite(TheWind.wind_term) && vecfinite(TheWind.wind_vector) && std::isfinite(a.velocity[0]) &&
+           std::isfinite(a.velocity[1]) && std::isfinite(a.velocity[2]);
+}
+
+class Dynamics : public ZrTempDir {
+protected:
+    void TearDown() override
+    {
+        ContactProbe = ContactProbeNone;
+        if (f.a.dynamics) f.unload();
+        ZrTempDir::TearDown();
+    }
+    ZrFlight f;
+};
+
+TEST_F(Dynamics, StepIsLimitedAndSplitIntoMillisecondSubsteps)
+{
+    ASSERT_TRUE(f.load("body", Body));
+    // Free fall from rest by explicit Euler: after n substeps of h the drop is g h^2 n (n - 1) / 2.
+    const struct {
+        float dt, limited;
+        int substeps;
+    } cases[] = {{0.1f, 0.05f, 50}, {0.05f, 0.05f, 50}, {0.0015f, 0.0015f, 1}, {0.0025f, 0.0025f, 2},
+                 {1.0f / 60, 1.0f / 60, 16}};
+    for (auto c : cases) {
+        f.place({0, 0, 1}, 0, 0);
+        f.frame(c.dt);
+        EXPECT_FLOAT_EQ(f.a.dt, c.limited) << c.dt;
+        const double h = c.limited / c.substeps;
+        EXPECT_NEAR(1 - f.position().z, 9.81 * h * h * c.substeps * (c.substeps - 1) / 2, 2e-6) << c.dt;
+        EXPECT_NEAR(f.velocity().z, -9.81 * c.limited, 1e-5) << c.dt;
+    }
+}
+
+TEST_F(Dynamics, StickExponentShapesRollPitchAndYaw)
+{
+    const struct {
+        const char* expo;
+        float in, out;
+    } cases[] = {{"0", 0.5f, 0.5f}, {"1", 0.5f, 2 * 0.5f / 1.5f}, {"1", 1, 1}, {"1", -1, -1}, {"1", -0.5f, -2 * 0.5f / 1.5f},
+                 {"-1", 0.5f, 0}, {"-1", 1, 1}};   // the stick is dead; 0 / 0 leaves the end alone
+    for (auto c : cases) {
+        ASSERT_TRUE(f.load("body", Body + "body.Expo = " + c.expo + ";\n"));
+        for (int ch = 0; ch < 8; ch++) f.a.channels[ch] = c.in;
+        f.frame(0.01f);
+        for (int ch = 1; ch <= 3; ch++) EXPECT_NEAR(ControlChannels[ch], c.out, 1e-5f) << c.expo << " " << c.in;
+        EXPECT_EQ(ControlChannels[0], c.in);
+        EXPECT_EQ(ControlChannels[6], c.in);
+        f.unload();
+    }
+}
+
+TEST_F(Dynamics, AuxiliaryChannelsAreSlewLimited)
+{
+    ASSERT_TRUE(f.load("body", Body));
+    f.place({0, 0, 100}, 0, 0);
+    ChannelSlew[0] = ChannelSlew[1] = -1;
+    f.a.channels[4] = f.a.channels[5] = 1;
+    f.frame(0.02f);
+    EXPECT_NEAR(ControlChannels[5], -0.96f, 1e-6f);   // 2 per second
+    EXPECT_NEAR(ControlChannels[4], -0.92f, 1e-6f);   // 4 per second
+    for (int i = 0; i < 200; i++) f.frame(0.02f);
+    EXPECT_NEAR(ControlChannels[5], 1, 1e-4f);
+    EXPECT_EQ(f.a.channels[5], 1);   // the record keeps the pilot's value
+
+    // A slow frame of 0.2 s moves it no further than the 0.05 s the dynamics run, and the
+    // filter settles instead of swinging about its target.
+    ChannelSlew[1] = -1;
+    f.frame(0.2f);
+    EXPECT_NEAR(ControlChannels[5], -0.9f, 1e-6f);
+    for (int i = 0; i < 100; i++) f.frame(0.2f);
+    EXPECT_NEAR(ControlChannels[5], 1, 1e-4f);
+}
+
+TEST_F(Dynamics, PlacingCutsHeightsAbove460Metres)
+{
+    ASSERT_TRUE(f.load("body", Body));
+    f.place({1, 2, 500}, 0, 0);
+    EXPECT_EQ(f.position().z, 460);
+    EXPECT_EQ(f.position().x, 1);
+    EXPECT_EQ(f.a.state, DynamicsFlying);
+
+    f.place({0, 0, 459}, 90, 0);
+    SimulationLaunch(&TheSimulation, &f.a);
+    EXPECT_EQ(f.position().z, 460);
+    EXPECT_NEAR(f.velocity().y, -20, 1e-5f);   // along the nose
+    EXPECT_NEAR(f.velocity().x, 0, 1e-5f);
+    EXPECT_EQ(LoadQueue[0].code, SoundEnd);
+}
+
+TEST_F(Dynamics, ResetLevelsTheAircraftKeepsItsHeadingAndSettlesIt)
+{
+    ASSERT_TRUE(f.load("glider", zrtest_sampleglider()));
+    // Nose 30 degrees up, heading 45 degrees left of +x, moving.
+    const float c = std::cos(0.5236f), s = std::sin(0.5236f), k = std::sqrt(0.5f);
+    const vec3 fwd = {c * k, c * k, s};
+    f.place({0, 0, 50}, 0, 5);
+    for (int r = 0; r < 3; r++) f.a.pose_rows[r * 4] = (&fwd.x)[r];
+    SimulationReset(&TheSimulation, &f.a);
+    EXPECT_EQ(f.a.state, DynamicsFlying);
+    // No ground in reach: it looks 2.2 m down and comes back 2 cm.
+    EXPECT_GT(50 - f.position().z, 2.17f);
+    EXPECT_LT(50 - f.position().z, 2.19f);
+    EXPECT_NEAR(f.forward().x, k, 1e-5f);
+    EXPECT_NEAR(f.forward().y, k, 1e-5f);
+    EXPECT_NEAR(f.forward().z, 0, 1e-6f);
+    EXPECT_EQ(length(f.velocity()), 0);
+    EXPECT_EQ(ChannelSlew[1], 1.0f);
+
+    // Over the ground it stops where the centre of gravity reaches it.
+    ContactProbe = flatground;
+    f.place({0, 0, 1}, 0, 0);
+    SimulationReset(&TheSimulation, &f.a);
+    EXPECT_NEAR(f.position().z, 0.02f, 0.011f);
+    EXPECT_EQ(f.a.state, DynamicsFlying);
+
+    // A nose pointing straight up has no heading left to keep; it still settles level.
+    f.place({0, 0, 50}, 0, 0);
+    f.a.pose_rows[0] = f.a.pose_rows[4] = 0;
+    f.a.pose_rows[8] = 1;
+    SimulationReset(&TheSimulation, &f.a);
+    EXPECT_TRUE(allfinite(f.d(), f.a));
+    EXPECT_NEAR(f.forward().z, 0, 1e-6f);
+}
+
+TEST_F(Dynamics, CentreOfGravityThroughTheGroundIsACrashButPlacingIsNot)
+{
+    ContactProbe = flatground;
+    ASSERT_TRUE(f.load("body", Body));
+    // Placed below the ground and then high up: the next sweep must not start from below.
+    f.place({0, 0, -1}, 0, 0);
+    f.place({0, 0, 10}, 0, 0);
+    f.frame(0.02f);
+    EXPECT_EQ(f.a.state, DynamicsFlying);
+
+    // A launch from below the ground jumps 2 m up through it without a sweep.
+    f.place({0, 0, -1}, 0, 0);
+    SimulationLaunch(&TheSimulation, &f.a);
+    f.frame(0.02f);
+    EXPECT_EQ(f.a.state, DynamicsFlying);
+
+    // Falling through it, with no wheel or tip touching.
+    f.place({0, 0, 0.05f}, 0, 0);
+    for (int i = 0; i < 30 && !(f.a.state & DynamicsCrashed); i++) f.frame(0.02f);
+    EXPECT_EQ(f.a.state, DynamicsCrashed);
+    EXPECT_LT(f.position().z, 0.01f);
+}
+
+TEST_F(Dynamics, SpinningFasterThan20RadiansASecondIsACrash)
+{
+    ASSERT_TRUE(f.load("body", Body));
+    f.place({0, 0, 100}, 0, 0);
+    f.d()->body_angular_velocity = {0, 0, 19};
+    f.frame(0.01f);
+    EXPECT_EQ(f.a.state, DynamicsFlying);
+    f.d()->body_angular_velocity = {0, 21, 0};
+    f.frame(0.01f);
+    EXPECT_EQ(f.a.state, DynamicsCrashed);
+}
+
+TEST(Interaction, ContactTableHolds64RecordsNewestFirst)
+{
+    static interaction table;
+    InteractionClear(&table);
+    for (int i = 0; i < InteractionContacts; i++) EXPECT_EQ(InteractionAddContact(&table, {float(i), 0, 0}, {}), i);
+    EXPECT_EQ(InteractionAddContact(&table, {}, {}), -1);
+    EXPECT_EQ(table.contact_list, &table.contacts[63]);
+    int n = 0;
+    for (ContactRecord* r = table.contact_list; r; r = r->next) n++;
+    EXPECT_EQ(n, InteractionContacts);
+    table.in_use[5] = 0;
+    EXPECT_EQ(InteractionAddContact(&table, {}, {}), 5);
+    InteractionClear(&table);
+    EXPECT_EQ(table.contact_list, nullptr);
+    EXPECT_EQ(InteractionAddContact(&table, {}, {}), 0);
+}
+
+TEST(Interaction, BumpsLowerTheSegmentByTheGridHeight)
+{
+    static interaction table;
+    InteractionResetBumps(&table);
+    EXPECT_EQ(table.BumpGrid[4][5], 1.0f);
+    EXPECT_EQ(table.BumpGrid[3][5], 0.0f);
+    for (int i = 0; i < BumpGridSize; i++)
+        for (int j = 0; j < BumpGridSize; j++) table.BumpGrid[i][j] = float(i * 11 + j);
+    const struct {
+        vec3 at;
+        float bump;   // centimetres
+    } cases[] = {
+        {{3, -7, 5}, 0},                                        // a whole metre: G[0][0]
+        {{0.45f, 0.45f, 5}, 0.5f * 59 + 0.5f * 49},             // fu + fv = 1: (1 - fv) G[5][4] + (1 - fu) G[4][5]
+        {{0.12f, 0.23f, 5}, 0.5f * 13 + 0.2f * 24 + 0.3f * 14}, // (1 - fu - fv) G[1][2] + fu G[2][2] + fv G[1][3]
+        {{-1e-8f, 0.5f, 5}, 115},   // the fraction rounds up to 1: the far edge G[10][5], not beyond
+    };
+    for (auto c : cases) {
+        InteractionClear(&table);
+        InteractionAddContact(&table, c.at, c.at + vec3{0, 0, 1});
+        InteractionApplyBumps(&table);
+        const ContactRecord& r = table.contacts[0];
+        EXPECT_NEAR(c.at.z - r.point_a.z, 0.01f * c.bump, 2e-5f) << c.at.x << " " << c.at.y;
+        EXPECT_NEAR(c.at.z + 1 - r.point_b.z, 0.01f * c.bump, 2e-5f);
+    }
+}
+
+// Degenerate models and inputs: rejected, or a crash as a state code, never NaN in any state.
+TEST_F(Dynamics, NoNaNFromDegenerateModelsOrInputs)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const std::string wings =
+        "wing w;\nw.Area = 0.2;\nw.Ca00 = 0.3;\nw.Ca1 = 5;\nw.Cw00 = 0.02;\nw.Channel = 1;\nw.C3 = 10;\n"
+        "strcpy( w.Flap, \"f\" );\nflap f;\nfuselage b;\nb.Area = 0.01;\nb.Cw0 = 0.1;\nb.Ca0 = 1;\n";
+    struct Case {
+        const char* what;
+        std::string model;
+        bool flyable;
+    };
+    const Case models[] = {
+        {"no body at all: mass 0", "// DNS FILE\n" + wings, false},
+        {"body of mass 0", "// DNS FILE\ndummy body;\nbody.Type = 6;\n" + wings, false},
+        {"wing dummy with Type 6 is no body", "// DNS FILE\nwing body;\nbody.Type = 6;\nbody.M = 1;\n", false},
+        {"zero areas and zero-length axes", Body + "wing z;\nz.Ca00 = 1;\nfuselage y;\ny.Cw0 = 1;\n", true},
+        {"zero inertia", "// DNS FILE\ndummy body;\nbody.Type = 6;\nbody.M = 0.5;\n" + wings, true},
+        {"glider", zrtest_sampleglider(), true},
+    };
+    const struct {
+        const char* what;
+        float channel, dt;
+    } inputs[] = {
+        {"calm", 0, 0.02f},          {"NaN channels", nan, 0.02f}, {"infinite channels", inf, 0.02f},
+        {"huge channels", 1e30f, 0.02f}, {"huge negative", -1e30f, 0.02f}, {"NaN step", 0.5f, nan},
+        {"negative step", 0.5f, -1},  {"infinite step", 0.5f, inf},
+    };
+    for (const Case& m : models) {
+        EXPECT_EQ(f.load("m", m.model), m.flyable) << m.what;
+        ASSERT_NE(f.d(), nullptr);
+        for (auto in : inputs) {
+            f.place({0, 0, 100}, 30, 8);
+            for (int i = 0; i < 20; i++) {
+                for (float& c : f.a.channels) c = in.channel;
+                f.frame(in.dt);
+            }
+            EXPECT_TRUE(allfinite(f.d(), f.a)) << m.what << ", " << in.what;
+            if (!m.flyable) {
+                EXPECT_EQ(f.a.state, DynamicsCrashed) << m.what;
+            }
+        }
+        // A pose of zero or NaN axes and position keeps the aircraft's own.
+        f.place({0, 0, 100}, 30, 8);
+        for (int i = 0; i < 16; i++) f.a.pose_rows[i] = i % 4 == 3 ? nan : 0;
+        f.a.velocity[0] = inf;
+        SimulationSetPose(&TheSimulation, &f.a);
+        f.frame(0.02f);
+        EXPECT_TRUE(allfinite(f.d(), f.a)) << m.what << ", zero pose";
+        EXPECT_NEAR(f.position().z, 100, 0.1f) << m.what;
+        f.unload();
+    }
+}
+
+}   // namespace

@@ -1,0 +1,254 @@
+// Force models of wing, fuselage, flap and brake on a hand-built dynamicsystem.
+#include "dynamics/simulation.h"
+#include "dynamics/vecmath.h"
+#include "dynamics/wing.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr float Rho = 1.22f;
+
+class Surfaces : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        d.density = Rho;
+        for (float& c : ControlChannels) c = 0;
+        // A plain wing, lift axis up (Z down), 1 m2, air from ahead at 10 m/s.
+        w.X = {1, 0, 0};
+        w.Y = {0, 1, 0};
+        w.Z = {0, 0, -1};
+        w.R = {-0.1f, 0.5f, 0};
+        w.Rl = {-0.2f, 0.5f, 0};
+        w.Area = 1;
+        w.Ca00 = 0.5f;
+        w.Ca1 = 5;
+        w.Cw00 = 0.02f;
+        d.body_air_velocity = {10, 0, 0};
+    }
+    void link(object* first)
+    {
+        d.parts = first;
+        WingInit(&w, &d);
+    }
+    void advance()
+    {
+        d.body_force = d.body_torque = {};
+        WingAdvance(&w, &d, 0.001f);
+    }
+    dynamicsystem d;
+    wing w;
+};
+
+TEST_F(Surfaces, WingLiftsAcrossTheAirAtItsLiftPointAndDragsAlongIt)
+{
+    advance();
+    // q A = 0.5 rho 100; lift Ca00 q A upward, drag Cw00 q A backward.
+    EXPECT_NEAR(w.L.z, 0.5f * Rho * 100 * 0.5f, 1e-3f);
+    EXPECT_NEAR(w.L.x, 0, 1e-6f);
+    EXPECT_NEAR(w.D.x, -0.5f * Rho * 100 * 0.02f, 1e-4f);
+    const vec3 torque = cross(w.Rl, w.L) + cross(w.R, w.D);
+    EXPECT_NEAR(d.body_torque.x, torque.x, 1e-4f);
+    EXPECT_NEAR(d.body_torque.y, torque.y, 1e-4f);
+    EXPECT_NEAR(d.body_torque.z, torque.z, 1e-4f);
+    EXPECT_NEAR(d.body_force.z, w.L.z, 1e-5f);
+
+    // Nose up (air from below): more lift, and more again when the body turns (omega x R).
+    d.body_air_velocity = {10, 0, -1};
+    advance();
+    const float nose_up = w.L.z;
+    EXPECT_GT(nose_up, 0.5f * Rho * 101 * 0.5f);
+    d.body_angular_velocity = {2, 0, 0};   // rolling right: this left wing goes up
+    advance();
+    EXPECT_LT(w.L.z, nose_up);
+}
+
+TEST_F(Surfaces, ControlDeflectionCambersTurnsAndDragsTheWing)
+{
+    w.Channel = 1;
+    w.C1 = 1;
+    w.Cca = 0.3f;
+    w.Ccw = 0.1f;
+    ControlChannels[1] = 0.5f;
+    advance();
+    EXPECT_FLOAT_EQ(w.Ca0, 0.5f + 0.15f);
+    EXPECT_FLOAT_EQ(w.Cw0, 0.02f + 0.025f);
+    // A channel number from a file beyond the 32 reads 0.
+    w.Channel = 40;
+    advance();
+    EXPECT_FLOAT_EQ(w.Ca0, 0.5f);
+    // Ccr turns the frame: theta stands for the sine, Z0 = theta X - c Z.
+    w.Channel = 1;
+    w.Ccr = 0.2f;
+    advance();
+    EXPECT_NEAR(w.Z0.x, 0.1f, 1e-6f);
+    EXPECT_NEAR(w.Z0.z, 1 - 0.005f, 1e-6f);
+}
+
+TEST_F(Surfaces, WingDrivesOnlyAFlapAndABrakeOfThoseClassesTheLastOneNamed)
+{
+    graphic g;
+    std::strcpy(g.Name, "f");
+    flap f1, f2;
+    std::strcpy(f1.Name, "f");
+    std::strcpy(f2.Name, "f");
+    brake b;
+    std::strcpy(b.Name, "b");
+    object o;
+    std::strcpy(o.Name, "b");
+    f1.next = &g;
+    g.next = &f2;
+    f2.next = &o;
+    o.next = &b;
+    b.next = &w;
+    std::strcpy(w.Flap, "f");
+    std::strcpy(w.Brake, "b");
+    link(&f1);
+    EXPECT_EQ(w.flap_link, &f2.deflection);
+    EXPECT_EQ(w.brake_link, &b.deflection);
+
+    std::strcpy(w.Flap, "g");
+    std::strcpy(w.Brake, "o");
+    link(&f1);
+    EXPECT_EQ(w.flap_link, nullptr);
+    EXPECT_EQ(w.brake_link, nullptr);
+}
+
+TEST_F(Surfaces, SpoilerWorksAtOrBelowMinusPointTwo)
+{
+    brake b;
+    std::strcpy(b.Name, "b");
+    b.next = &w;
+    std::strcpy(w.Brake, "b");
+    w.ChannelB = 6;
+    w.Bl = 0.5f;
+    w.Bd = 0.3f;
+    link(&b);
+    advance();
+    const vec3 L0 = w.L, D0 = w.D;
+
+    const struct {
+        float channel, stored;
+    } cases[] = {{-0.1f, 0}, {0.5f, 0}, {-0.2f, -0.2f}, {-1, -1}};
+    for (auto c : cases) {
+        ControlChannels[6] = c.channel;
+        advance();
+        EXPECT_EQ(b.deflection, c.stored) << c.channel;
+    }
+    // At -1: lift scaled by 1 - Bl, drag plus 0.5 rho Bd (-1) |V| V.
+    EXPECT_NEAR(w.L.z, L0.z * 0.5f, 1e-4f);
+    EXPECT_NEAR(w.D.x, D0.x - 0.5f * Rho * 0.3f * 10 * 10, 1e-4f);
+
+    // Brake: moved along its Z by deflection x Shift from where the file put it.
+    b.R = {0, 0, 0.05f};
+    b.Shift = 0.02f;
+    BrakeInit(&b, &d);
+    BrakeAdvance(&b, &d, 0.001f);
+    EXPECT_FLOAT_EQ(b.R.z, 0.05f + 0.02f);
+}
+
+TEST_F(Surfaces, TinyWingWritesItsSurfacesButMakesNoForce)
+{
+    flap f;
+    std::strcpy(f.Name, "f");
+    f.next = &w;
+    std::strcpy(w.Flap, "f");
+    w.Channel = 2;
+    w.C0 = 0.25f;
+    w.Area = 0.002f;
+    w.Ca0 = 7;
+    link(&f);
+    advance();
+    EXPECT_EQ(f.deflection, 0.25f);
+    EXPECT_EQ(w.Ca0, 7);
+    EXPECT_EQ(d.body_force.z, 0);
+    w.Area = 0.0021f;
+    advance();
+    EXPECT_GT(d.body_force.z, 0);
+}
+
+TEST_F(Surfaces, StillAirGivesNoForceAndNoNaN)
+{
+    d.body_air_velocity = {};
+    advance();
+    EXPECT_EQ(w.Vn.x, 0);
+    EXPECT_EQ(length(d.body_force), 0);
+    EXPECT_EQ(length(d.body_torque), 0);
+
+    fuselage b;
+    b.X = {1, 0, 0};
+    b.Y = {0, 1, 0};
+    b.Z = {0, 0, 1};
+    b.Area = 0.01f;
+    b.Cw0 = 0.1f;
+    b.Ca0 = 0.2f;
+    b.Ca1 = 1;
+    FuselageAdvance(&b, &d, 0.001f);
+    EXPECT_EQ(length(d.body_force), 0);
+}
+
+TEST_F(Surfaces, StallCutsLiftAboveTheEdgeByAtMostTheLoss)
+{
+    w.Edge = 0.2f;
+    w.Loss = 0.8f;
+    d.body_air_velocity = {10, 0, -2.5f};   // a = -0.243
+    w.Slope = 0;
+    advance();
+    const float unstalled = w.L.z;
+    w.Slope = 1000;
+    advance();
+    const float u = dot(w.X0, w.Vn);
+    EXPECT_NEAR(w.L.z, unstalled * (1 - 0.8f * u), 1e-3f);
+}
+
+TEST_F(Surfaces, FuselageDragsAndTurnsCrossFlowIntoLift)
+{
+    fuselage b;
+    b.X = {1, 0, 0};
+    b.Y = {0, 1, 0};
+    b.Z = {0, 0, 1};
+    b.R = {0.1f, 0, 0};
+    b.Area = 0.01f;
+    b.Cw0 = 0.1f;
+    b.Cw1 = 0.6f;
+    b.Ca0 = 0.2f;
+    b.Ca1 = 1;
+    d.body_air_velocity = {10, 0, 0};
+    FuselageAdvance(&b, &d, 0.001f);
+    EXPECT_NEAR(d.body_force.x, -0.5f * Rho * 0.01f * 0.1f * 100, 1e-5f);
+
+    // Pure side slip: |az| = 0 makes r huge and the factor r / (r + 1) almost 1.
+    d.body_force = {};
+    d.body_air_velocity = {10, 3, 0};
+    FuselageAdvance(&b, &d, 0.001f);
+    EXPECT_TRUE(vecfinite(d.body_force));
+    EXPECT_NEAR(b.Ca, 2 * 0.2f * dot(b.X, b.Vn), 1e-4f);
+    EXPECT_LT(b.lift.y, 0);   // across the flow, along X's part normal to it
+}
+
+TEST(Flap, TurnsAboutItsZByPointFourOfItsDeflection)
+{
+    flap f;
+    f.X = {1, 0, 0};
+    f.Y = {0, 1, 0};
+    f.Z = {0, 0, 1};
+    dynamicsystem d;
+    FlapInit(&f, &d);
+    f.deflection = 1;
+    FlapAdvance(&f, &d, 0.001f);
+    EXPECT_NEAR(f.X.x, std::cos(0.4f), 1e-6f);
+    EXPECT_NEAR(f.X.y, -std::sin(0.4f), 1e-6f);
+    EXPECT_NEAR(f.Y.x, std::sin(0.4f), 1e-6f);
+    f.deflection = 0;
+    FlapAdvance(&f, &d, 0.001f);
+    EXPECT_EQ(f.X.x, 1);
+    f.deflection = INFINITY;
+    FlapAdvance(&f, &d, 0.001f);
+    EXPECT_TRUE(vecfinite(f.X) && vecfinite(f.Y));
+}
+
+}   // namespace
