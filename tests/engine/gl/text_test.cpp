@@ -460,7 +460,7 @@ TEST_F(TextDrawing, ScreenshotOfTextAndIcons)
             y -= h;
         }
     }
-    zrgl_drawtext(4, y - 4, "Check boxes, radio buttons:");
+    zrgl_drawtext(4, 62, "Icon cells:");
     // Every cell the toolkit uses, in white as check boxes are drawn.
     glColor4f(1, 1, 1, 1);
     glBindTexture(GL_TEXTURE_2D, zrgl_guiicons->id);
