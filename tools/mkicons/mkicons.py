@@ -12,7 +12,6 @@ Writes into the given directory (by default data/texture/ of the source tree):
 Everything is drawn here from shapes; the output is the same on every run.
 """
 
-import math
 import os
 import struct
 import sys
@@ -163,12 +162,15 @@ def folder():
     ]
 
 
-def aeroplane():
-    body, wing = (60, 110, 200), (40, 80, 160)
+def hourglass():
+    """The busy sign shown while there is no screen yet."""
+    frame, glass, sand = (90, 60, 30), (235, 240, 250), (220, 170, 60)
     return [
-        (polygon([(7, 1), (9, 1), (9.5, 4), (9.5, 12), (8, 15), (6.5, 12), (6.5, 4)]), body),
-        (polygon([(1, 7), (15, 7), (15, 9), (9.5, 9), (6.5, 9), (1, 9)]), wing),
-        (polygon([(4.5, 12), (11.5, 12), (11.5, 13.5), (4.5, 13.5)]), wing),
+        (rect(2, 0, 14, 2), frame), (rect(2, 14, 14, 16), frame),
+        (polygon([(3.5, 2), (12.5, 2), (8.8, 8), (12.5, 14), (3.5, 14), (7.2, 8)]), BLACK),
+        (polygon([(4.8, 2.8), (11.2, 2.8), (8, 7.6), (11.2, 13.2), (4.8, 13.2), (8, 8.4)]), glass),
+        (polygon([(6.2, 5), (9.8, 5), (8, 7.6)]), sand),
+        (polygon([(8, 10.5), (11.2, 13.2), (4.8, 13.2)]), sand),
     ]
 
 
@@ -190,7 +192,7 @@ CELLS = {
     19: tree('collapsed', False), 20: tree('collapsed', True),
     21: tree('expanded', False), 22: tree('expanded', True),
     64: folder(),
-    138: aeroplane(),
+    138: hourglass(),
 }
 
 

@@ -84,11 +84,11 @@ void copyshipped(const char* name)
                                std::string("texture/") + name);
 }
 
-using Text = ZrGlTest;
+using TextDrawing = ZrGlTest;
 
 }   // namespace
 
-TEST_F(Text, WidthIsTheWidestLine)
+TEST_F(TextDrawing, WidthIsTheWidestLine)
 {
     zrtest_writefile("f.zrf", smallfont());
     zrfont font = {};
@@ -114,7 +114,7 @@ TEST_F(Text, WidthIsTheWidestLine)
     zrsystem_release(&font.pixels);
 }
 
-TEST_F(Text, GlyphQuadsStandSideBySide)
+TEST_F(TextDrawing, GlyphQuadsStandSideBySide)
 {
     zrtest_writefile("f.zrf", smallfont());
     zrfont font = {};
@@ -155,7 +155,7 @@ TEST_F(Text, GlyphQuadsStandSideBySide)
     zrsystem_release(&font.pixels);
 }
 
-TEST_F(Text, ShippedFontDrawsWhereItsWidthSays)
+TEST_F(TextDrawing, ShippedFontDrawsWhereItsWidthSays)
 {
     copyshipped("arial8b.zrf");
     copyshipped("zricons.bmp");
@@ -229,7 +229,7 @@ TEST_F(Text, ShippedFontDrawsWhereItsWidthSays)
     }
 }
 
-TEST_F(Text, DamagedAndMissingFontsLeaveTheRecord)
+TEST_F(TextDrawing, DamagedAndMissingFontsLeaveTheRecord)
 {
     bytes image(64, 7);
     struct {
@@ -274,7 +274,7 @@ TEST_F(Text, DamagedAndMissingFontsLeaveTheRecord)
     zrsystem_release(&font.pixels);
 }
 
-TEST_F(Text, AFontWithoutTextureNeverBecomesCurrent)
+TEST_F(TextDrawing, AFontWithoutTextureNeverBecomesCurrent)
 {
     zrtest_writefile("f.zrf", smallfont());
     for (int i = 0; i < zrgl_maxtextures; i++)
@@ -292,7 +292,7 @@ TEST_F(Text, AFontWithoutTextureNeverBecomesCurrent)
     zrsystem_release(&font.pixels);
 }
 
-TEST_F(Text, CursorHangsFromThePointer)
+TEST_F(TextDrawing, CursorHangsFromThePointer)
 {
     copyshipped("mouse.zrt");
     zrsystem_resetlog();
@@ -346,7 +346,7 @@ TEST_F(Text, CursorHangsFromThePointer)
     EXPECT_TRUE(feedback([] { zrgl_drawmouse(); }).empty());
 }
 
-TEST_F(Text, ScissorStackClipsNestedRectangles)
+TEST_F(TextDrawing, ScissorStackClipsNestedRectangles)
 {
     auto box = [] {
         GLint b[4];
@@ -431,7 +431,7 @@ void writescreenshot(const std::string& path, const std::vector<uint8_t>& rgba, 
 
 }   // namespace
 
-TEST_F(Text, ScreenshotOfTextAndIcons)
+TEST_F(TextDrawing, ScreenshotOfTextAndIcons)
 {
     copyshipped("arial8b.zrf");
     copyshipped("zricons.bmp");
@@ -460,7 +460,7 @@ TEST_F(Text, ScreenshotOfTextAndIcons)
             y -= h;
         }
     }
-    zrgl_drawtext(4, y - 4, "Check boxes, radio buttons:");
+    zrgl_drawtext(4, 62, "Icon cells:");
     // Every cell the toolkit uses, in white as check boxes are drawn.
     glColor4f(1, 1, 1, 1);
     glBindTexture(GL_TEXTURE_2D, zrgl_guiicons->id);
