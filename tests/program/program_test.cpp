@@ -20,15 +20,8 @@ struct result {
 // that run the engine in-process keep the leak check.
 result sh(const std::string& command)
 {
-    std::string full = "ASAN_OPTIONS=detect_leaks=0 " + command + " 2>&1";
-    FILE* p = popen(full.c_str(), "r");
-    result r{-1, ""};
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    result r;
+    r.output = zrtest_run("ASAN_OPTIONS=detect_leaks=0 " + command + " 2>&1", &r.status);
     return r;
 }
 

@@ -16,6 +16,9 @@ protected:
 
 std::string zrtest_readfile(const std::string& path);
 void zrtest_writefile(const std::string& path, const std::string& bytes);
+// Runs a shell command; returns its standard output and sets *status to its exit status
+// (-1 when it did not exit normally or could not be started).
+std::string zrtest_run(const std::string& command, int* status);
 // Where the source tree and the build tree are.
 std::string zrtest_sourcedir();
 std::string zrtest_binarydir();

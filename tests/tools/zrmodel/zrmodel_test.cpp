@@ -27,15 +27,8 @@ std::string toolpath()
 
 ToolRun zrmodel(const std::string& arguments)
 {
-    std::string command = toolpath() + " " + arguments + " 2>/dev/null";
     ToolRun run{"", -1};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) run.out.append(buf, n);
-    int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = zrtest_run(toolpath() + " " + arguments + " 2>/dev/null", &run.status);
     return run;
 }
 

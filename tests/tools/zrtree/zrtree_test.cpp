@@ -40,17 +40,8 @@ protected:
 
     ToolRun run(const std::string& args)
     {
-        std::string command = zrtreepath() + " " + args + " 2>err.txt";
         ToolRun r{-1, "", ""};
-        FILE* p = popen(command.c_str(), "r");
-        if (!p)
-            return r;
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-            r.out.append(buffer, n);
-        int status = pclose(p);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = zrtest_run(zrtreepath() + " " + args + " 2>err.txt", &r.status);
         r.err = zrtest_readfile("err.txt");
         return r;
     }
