@@ -66,8 +66,12 @@ bool zrsoundopenal::load(zrsoundslot* s, const int16_t* samples, uint32_t count,
     ALuint buffer = 0, source = 0;
     alGenBuffers(1, &buffer);
     alBufferData(buffer, AL_FORMAT_MONO16, samples, ALsizei(count * 2), ALsizei(rate));
-    if (alGetError() == AL_NO_ERROR) alGenSources(1, &source);
-    if (alGetError() != AL_NO_ERROR) {
+    bool ok = alGetError() == AL_NO_ERROR;
+    if (ok) {
+        alGenSources(1, &source);
+        ok = alGetError() == AL_NO_ERROR;
+    }
+    if (!ok) {
         if (source) alDeleteSources(1, &source);
         alDeleteBuffers(1, &buffer);
         return false;
