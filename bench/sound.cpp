@@ -16,10 +16,28 @@ void GameInit(const char*) {}
 
 namespace {
 
-// A second of a 22050 Hz sine in a temporary folder.
+// A temporary working folder for one run: the tone and the sound log go there.
+struct benchfolder {
+    std::string path;
+    std::filesystem::path previous = std::filesystem::current_path();
+    benchfolder()
+    {
+        char name[] = "/tmp/zrbenchsoundXXXXXX";
+        if (mkdtemp(name)) path = name;
+        if (!path.empty()) std::filesystem::current_path(path);
+    }
+    ~benchfolder()
+    {
+        if (path.empty()) return;
+        std::filesystem::current_path(previous);
+        std::filesystem::remove_all(path);
+    }
+};
+
+// A second of a 22050 Hz sine.
 std::string writetone()
 {
-    const std::string path = (std::filesystem::temp_directory_path() / "zrbench_tone.wav").string();
+    const std::string path = "tone.wav";
     const uint32_t n = 22050, bytes = 2 * n;
     std::ofstream f(path, std::ios::binary);
     auto put = [&](uint32_t v, int size) { f.write(reinterpret_cast<const char*>(&v), size); };
@@ -36,6 +54,11 @@ std::string writetone()
 void BM_SoundFrame(benchmark::State& state)
 {
     setenv("ALSOFT_DRIVERS", "null", 0);
+    benchfolder folder;
+    if (folder.path.empty()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
     zrsound_clearslots();
     const std::string path = writetone();
     const int sounds = int(state.range(0));
@@ -59,7 +82,6 @@ void BM_SoundFrame(benchmark::State& state)
         zrsound_setlistener(origin, origin, front, top);
     }
     zrsound_shutdown();
-    std::remove(path.c_str());
 }
 
 }   // namespace
