@@ -257,19 +257,8 @@ TEST_F(NoDevice, TheProgramRunsSilent)
 {
     zrsound_init();
     if (zrsound_hasdevice()) GTEST_SKIP() << "OpenAL had read its drivers before (run this test on its own)";
-    EXPECT_EQ(std::string(zrsystem_loglinefromend(1)), "directsound:  init=directsoundcreate failed");
-    zrtest_writefile("sound/a.wav", wavsine(22050, 441, 0.5, 2205));
-    zrsoundslot* s = zrsound_register("sound/a.wav");
+    zrsoundslot* s = runwithoutdevice();
     ASSERT_NE(s, nullptr);
-    zrsound_loadall();
-    const float p[3] = {1, 2, 3};
-    zrsound_play(s, zrsound_playloop, p, p, 1);
-    zrsound_update(s, p, p, 0.01f);
-    zrsound_setlistener(p, p, p, p);
-    zrsound_stop(s);
-    EXPECT_EQ(zrsound_stopall(zrsound_stoppause), 0);
-    EXPECT_EQ(zrsound_resumeall(), 0);
-    EXPECT_EQ(s->buffer, 0u);
     zrsound_release(s);
     zrsound_shutdown();
     zrsound_init();   // the next pass tries again

@@ -161,20 +161,9 @@ TEST_F(Slots, WithoutADeviceEverythingIsSilentAndTheNextPassTriesAgain)
 {
     dev.result = zrsoundbackend::nodevice;
     zrsound_init();
-    EXPECT_EQ(std::string(zrsystem_loglinefromend(1)), "directsound:  init=directsoundcreate failed");
-    EXPECT_EQ(zrsound_hasdevice(), 0);
-    zrtest_writefile("sound/a.wav", wavsine(22050, 440, 0.5, 100));
-    zrsoundslot* s = zrsound_register("sound/a.wav");
+    zrsoundslot* s = runwithoutdevice();
     ASSERT_NE(s, nullptr);
-    zrsound_loadall();
-    zrsound_play(s, zrsound_playloop, origin, origin, 1);
-    zrsound_update(s, origin, origin, 0.01f);
-    zrsound_setlistener(origin, origin, origin, origin);
-    zrsound_stop(s);
-    EXPECT_EQ(zrsound_stopall(zrsound_stopclear), 0);
-    EXPECT_EQ(zrsound_resumeall(), 0);
     EXPECT_TRUE(dev.voices.empty());
-    EXPECT_EQ(s->playing, 0);
     zrsound_shutdown();
 
     dev.result = zrsoundbackend::nocontext;

@@ -28,6 +28,26 @@ protected:
         zrsound_setbackend(nullptr);
         ZrTempDir::TearDown();
     }
+    // Without a device: a sound registers, and every other call is silent and says so.
+    static zrsoundslot* runwithoutdevice()
+    {
+        EXPECT_EQ(std::string(zrsystem_loglinefromend(1)), "directsound:  init=directsoundcreate failed");
+        EXPECT_EQ(zrsound_hasdevice(), 0);
+        zrtest_writefile("sound/a.wav", wavsine(22050, 441, 0.5, 2205));
+        zrsoundslot* s = zrsound_register("sound/a.wav");
+        if (!s) return nullptr;
+        zrsound_loadall();
+        const float p[3] = {1, 2, 3};
+        zrsound_play(s, zrsound_playloop, p, p, 1);
+        zrsound_update(s, p, p, 0.01f);
+        zrsound_setlistener(p, p, p, p);
+        zrsound_stop(s);
+        EXPECT_EQ(zrsound_stopall(zrsound_stopclear), 0);
+        EXPECT_EQ(zrsound_resumeall(), 0);
+        EXPECT_EQ(s->buffer, 0u);
+        EXPECT_EQ(s->playing, 0);
+        return s;
+    }
     // The log as one text, lines joined by '|'.
     static std::string logtext()
     {
