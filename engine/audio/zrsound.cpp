@@ -129,6 +129,7 @@ void zrsound_clearslots()
 {
     for (zrsoundslot& s : zrsound_slots) s = zrsoundslot{};
     for (placement& p : placements) p = placement{};
+    for (float& v : zrsound_listenerposition) v = 0;
 }
 
 void zrsound_init()
@@ -146,10 +147,10 @@ void zrsound_init()
         zrsound_shutdown();
         return;
     }
-    // A software mixer resamples every rate the slots may ask for.
-    const int32_t rate = dev()->outputrate();
-    zrsystem_log("(speakerconfig=unknown) (cont.rate) (samplerates %d,%d) (mix %d) (0 hwbuffers) (0 hwbytes)\n",
-                 int(FrequencyMin), int(FrequencyMax), int(rate));
+    // A software mixer: no speaker setting to ask for, no hardware buffers, and every rate the
+    // slots may ask for.
+    zrsystem_log("(speakerconfig=unknown) (cont.rate) (samplerates %d,%d) (0 hwbuffers) (0 hwbytes)\n",
+                 int(FrequencyMin), int(FrequencyMax));
 }
 
 void zrsound_shutdown()

@@ -33,7 +33,7 @@ enum {
 extern zrsoundslot zrsound_slots[zrsound_slotcount];
 extern float zrsound_listenerposition[3];
 
-// Clears the whole table of sound slots (program start).
+// Clears the whole table of sound slots and the listener's place (program start).
 void zrsound_clearslots();
 // Opens the sound device of a pass; a missing device leaves the pass silent.
 void zrsound_init();

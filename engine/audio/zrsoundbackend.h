@@ -12,7 +12,6 @@ public:
     virtual ~zrsoundbackend() = default;
     virtual int32_t open() = 0;
     virtual void close() = 0;
-    virtual int32_t outputrate() = 0;   // samples per second of the mix
     // Makes the slot's buffer and source from mono 16-bit samples; false leaves the slot unloaded.
     virtual bool load(zrsoundslot* s, const int16_t* samples, uint32_t count, uint32_t rate) = 0;
     virtual void unload(zrsoundslot* s) = 0;

@@ -52,13 +52,6 @@ void zrsoundopenal::close()
     device = nullptr;
 }
 
-int32_t zrsoundopenal::outputrate()
-{
-    ALCint rate = 0;
-    if (device) alcGetIntegerv(device, ALC_FREQUENCY, 1, &rate);
-    return rate;
-}
-
 bool zrsoundopenal::load(zrsoundslot* s, const int16_t* samples, uint32_t count, uint32_t rate)
 {
     if (!context || count == 0 || count > INT32_MAX / 2 || rate > INT32_MAX) return false;

@@ -11,7 +11,6 @@ class zrsoundopenal : public zrsoundbackend {
 public:
     int32_t open() override;
     void close() override;
-    int32_t outputrate() override;
     bool load(zrsoundslot* s, const int16_t* samples, uint32_t count, uint32_t rate) override;
     void unload(zrsoundslot* s) override;
     void play(zrsoundslot* s, bool loop) override;

@@ -21,7 +21,6 @@ public:
     std::vector<float> listener;
     int32_t open() override { return result; }
     void close() override { voices.clear(); }
-    int32_t outputrate() override { return 48000; }
     bool load(zrsoundslot* s, const int16_t*, uint32_t count, uint32_t) override
     {
         s->source = s->buffer = next++;
