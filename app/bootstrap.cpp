@@ -1,6 +1,8 @@
 // Minimal application until the frontend lands: a window cleared every frame, Esc ends.
 #include <GL/gl.h>
 
+#include "app/flight/soundrunner.h"
+#include "dynamics/modelloader.h"
 #include "engine/system/zrsystem.h"
 
 namespace {
@@ -31,4 +33,7 @@ void GameInit(const char*)
     zrsystemcallbacks = {};
     zrsystemcallbacks.onframe = bootframe;
     zrsystemcallbacks.onkey = bootkey;
+    // Models register their parts' sounds through the runner; the mesh loader joins it when
+    // flights are loaded.
+    ModelLoaderSetHooks(nullptr, RunLoadQueue);
 }

@@ -3,6 +3,7 @@
 #include "dynamics/dnsfile.h"
 #include "dynamics/modelpool.h"
 #include "dynamics/partmesh.h"
+#include "dynamics/partsound.h"
 #include "dynamics/simulation.h"
 #include "dynamics/vecmath.h"
 #include "dynamics/wind.h"
@@ -140,6 +141,8 @@ void FreeAircraftModel(simulation* s, AircraftState* a)
 {
     for (object* p = a->part_list; p;) {
         object* next = p->next;
+        // Every load registers the part sounds anew; their slots come back here.
+        PartSoundRelease(PartSoundOf(p));
         ModelPoolFree(p);
         p = next;
     }
