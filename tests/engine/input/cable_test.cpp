@@ -357,7 +357,8 @@ TEST_F(CablePort, AnUnpluggedCableNeitherHangsNorSpins)
     ASSERT_EQ(zrinput_opentransmitter(2), 1) << simlogtext();
     ASSERT_TRUE(follows({5, 21, 37, 53, 69, 85, 101, 117}));
     sim.unplug();
-    ASSERT_TRUE(simwaitfor(2000, [&] { return seen("zrinput:  comport 3 hung up\n"); }));
+    // The log is read only once the reader is joined: it writes its line meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     timespec before, after;
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -367,7 +368,7 @@ TEST_F(CablePort, AnUnpluggedCableNeitherHangsNorSpins)
     EXPECT_EQ(channels(port()), std::vector<int32_t>({5, 21, 37, 53, 69, 85, 101, 117}));
     EXPECT_EQ(zrinput_closecomport(&port()), 1);
     EXPECT_FALSE(port().thread.joinable());
-    EXPECT_TRUE(seen("zrinput:  closing comport\n"));
+    EXPECT_TRUE(seen("zrinput:  comport 3 hung up\nzrinput:  closing comport\n")) << simlogtext();
 }
 
 TEST_F(CablePort, ClosingWhileTheReaderWaitsJoinsAtOnce)
