@@ -14,6 +14,13 @@ const int32_t captureslack = 20;   // device units around the centre at the star
 
 bool isdevicechannel(int32_t c) { return c >= 0 && c < zrinput_maxchannels; }
 
+// The device's channel count as far as the records reach.
+int32_t channelsinuse(const zrinputdevice* d)
+{
+    if (d->channels < 0) return 0;
+    return d->channels > zrinput_maxchannels ? zrinput_maxchannels : d->channels;
+}
+
 // A "k" line: channel, zero, min, max, invert; fields whose number is missing keep their
 // values. Refused when the channel itself is missing or not one of the 32.
 bool readrange(const char* numbers, zrinputdevice* d)
@@ -44,9 +51,7 @@ bool writelayout(FILE* file, const zrinputdevice* d)
     fprintf(file, "// devicetype     j=joystick  t=transmitter\n");
     fprintf(file, "%s\n", d->type == zrinput_typetransmitter ? "t" : "j");
     fprintf(file, "\n// devicerange    channelnum zero min max invert exp lim\n");
-    int32_t channels = d->channels < 0 ? 0 : d->channels;
-    if (channels > zrinput_maxchannels) channels = zrinput_maxchannels;
-    for (int32_t c = 0; c < channels; c++)
+    for (int32_t c = 0; c < channelsinuse(d); c++)
         fprintf(file, "k %d %d %d %d %d\n", c, d->zero[c], d->min[c], d->max[c], d->invert[c]);
     fprintf(file, "\n// deviceassign   aircraft-channel  inputdevice-channel\n");
     for (int32_t f = 0; f < zrinput_savedfunctions; f++) fprintf(file, "f %d %d\n", f, d->assign[f]);
@@ -134,8 +139,7 @@ void zrinput_calibrationstart(zrinputdevice* device)
 {
     if (!device) return;
     zrinput_polldevice(device);
-    int32_t channels = device->channels > zrinput_maxchannels ? zrinput_maxchannels : device->channels;
-    for (int32_t c = 0; c < channels; c++) {
+    for (int32_t c = 0; c < channelsinuse(device); c++) {
         device->zero[c] = device->raw[c];
         device->max[c] = device->raw[c] + captureslack;
         device->min[c] = device->raw[c] - captureslack;
@@ -146,8 +150,7 @@ void zrinput_calibrationupdate(zrinputdevice* device)
 {
     if (!device) return;
     zrinput_polldevice(device);
-    int32_t channels = device->channels > zrinput_maxchannels ? zrinput_maxchannels : device->channels;
-    for (int32_t c = 0; c < channels; c++) {
+    for (int32_t c = 0; c < channelsinuse(device); c++) {
         if (device->raw[c] < device->min[c]) device->min[c] = device->raw[c];
         if (device->raw[c] > device->max[c]) device->max[c] = device->raw[c];
     }

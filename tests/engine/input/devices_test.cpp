@@ -66,9 +66,10 @@ protected:
         zrinput_shutdowndirectinput();
         zrinput_closeallports();
     }
-    // A joystick record as the search makes it.
+    // The joystick record as a pass opens the stick and a search lists it.
     zrinputdevice* joystick()
     {
+        if (!zrinput_findjoystick()) return nullptr;
         zrinput_searchdevices();
         return zrinput_finddevice(zrinput_typejoystick);
     }
@@ -154,7 +155,6 @@ TEST_F(Devices, CableOnCom3AndAJoystick)
 TEST_F(Devices, TwoAxesMakeAThrottleFromTwoButtons)
 {
     VirtualStick stick(2, 4);
-    ASSERT_EQ(zrinput_findjoystick(), 1);
     zrinputdevice* d = joystick();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->channels, 4);
@@ -183,7 +183,6 @@ TEST_F(Devices, TwoAxesMakeAThrottleFromTwoButtons)
 TEST_F(Devices, ThreeAxesPutTheFirstTwoButtonsOnChannel8)
 {
     VirtualStick stick(3, 2);
-    ASSERT_EQ(zrinput_findjoystick(), 1);
     zrinputdevice* d = joystick();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->channels, 5);
@@ -209,7 +208,6 @@ TEST_F(Devices, ThreeAxesPutTheFirstTwoButtonsOnChannel8)
 TEST_F(Devices, FourAxesLatchChannel8AndReadButtons2To6)
 {
     VirtualStick stick(4, 7);
-    ASSERT_EQ(zrinput_findjoystick(), 1);
     zrinputdevice* d = joystick();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->channels, 6);
@@ -240,7 +238,6 @@ TEST_F(Devices, ManyAxesStillFitTheRecord)
 {
     VirtualStick stick(40, 2);
     if (!stick.stick) GTEST_SKIP() << "SDL refused a virtual stick of 40 axes";
-    ASSERT_EQ(zrinput_findjoystick(), 1);
     zrinputdevice* d = joystick();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->channels, 32);
@@ -249,7 +246,6 @@ TEST_F(Devices, ManyAxesStillFitTheRecord)
 TEST_F(Devices, AnUnpluggedStickKeepsItsValues)
 {
     VirtualStick stick(4, 2);
-    ASSERT_EQ(zrinput_findjoystick(), 1);
     zrinputdevice* d = joystick();
     ASSERT_NE(d, nullptr);
     stick.axis(1, 32767);
