@@ -170,7 +170,7 @@ class CableKeyFile : public ZrTempDir {};
 
 TEST_F(CableKeyFile, TheShippedFileHoldsTheBuiltInKeys)
 {
-    ASSERT_EQ(chdir((zrtest_sourcedir() + "/data").c_str()), 0);
+    zrtest_writefile("radio/cablekeys.txt", zrtest_readfile(zrtest_sourcedir() + "/data/radio/cablekeys.txt"));
     zrinput_cablekeysets[0] = {};
     EXPECT_EQ(zrinput_loadcablekeys(), 1);
     for (int t = 0; t < 2; t++) {
