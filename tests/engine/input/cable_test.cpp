@@ -3,7 +3,9 @@
 // on a real pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 #include <time.h>
 
 #include <chrono>
@@ -151,6 +153,28 @@ TEST(CableAssembly, ALargeReadDecodesItsLastCompleteFrame)
     zrinput_scancomport(port.get(), bytes.data(), 35);
     EXPECT_EQ(channels(*port), std::vector<int32_t>(newest.begin(), newest.end()));
     EXPECT_EQ(port->framepos, 10);
+}
+
+TEST(CableAssembly, AFailedReadDropsTheFrameItInterrupted)
+{
+    // A read that fails loses bytes: what arrives after it must not complete the frame that
+    // was cut, or the pieces around the gap would decode into one made-up frame.
+    auto port = std::make_unique<zrcomport>();
+    port->cablekeys = &zrinput_cablekeysets[0];
+    std::vector<int> a = {10, 20, 30, 40, 50, 60, 70, 80};
+    std::vector<uint8_t> bytes;
+    appendframe(&bytes, a, 0);
+    appendframe(&bytes, {90, 90, 90, 90, 90, 90, 90, 90}, 1);
+    zrinput_scancomport(port.get(), bytes.data(), 11 + 5);
+    ASSERT_EQ(channels(*port), std::vector<int32_t>(a.begin(), a.end()));
+    port->handle = open(".", O_RDONLY | O_DIRECTORY);   // every read of it fails
+    ASSERT_GE(port->handle, 0);
+    EXPECT_EQ(zrinput_readcomport(port.get()), 0);
+    close(port->handle);
+    port->handle = -1;
+    zrinput_scancomport(port.get(), bytes.data() + 16, 6);
+    EXPECT_EQ(channels(*port), std::vector<int32_t>(a.begin(), a.end()));
+    EXPECT_EQ(port->cabletype.load(), 65);
 }
 
 TEST(CablePaths, DefaultsAndOverrides)
