@@ -49,7 +49,7 @@ bool waitfor(uint32_t us, F done)
     }
 }
 
-void pause(uint32_t us)
+void waitidle(uint32_t us)
 {
     waitfor(us, [] { return false; });
 }
@@ -303,9 +303,9 @@ int32_t zrinput_opentransmitter(int32_t p)
     } else {
         if (!zrinput_opencomport(port)) return 0;
         raiselines(port, &missinglines);
-        pause(waits.wake);
+        waitidle(waits.wake);
         for (int i = 0; i < wakebytes; i++) zrplatform_serialsend(port->handle, 0);
-        pause(waits.wake);
+        waitidle(waits.wake);
     }
     raiselines(port, &missinglines);
     int32_t found = identify(port, waits);
