@@ -64,8 +64,10 @@ bool zrwidget_hasfocus(const zrnode* widget)
 zrgraphic* zrpopup_usable(zrnode* popup)
 {
     zrgraphic* screen = zrdisplay_screen();
+    if (!zrwidget_intree(popup))
+        return nullptr;
     zrgraphic* p = zrwidget(popup);
-    if (!p || !screen || !zrwidget_intree(p) || p == zrdisplay_instance || p == screen ||
+    if (!p || !screen || p == zrdisplay_instance || p == screen ||
         zrnode_isdescendant(screen, p))
         return nullptr;
     return p;
