@@ -4,6 +4,7 @@
 #include "engine/gl/zrgltexture.h"
 #include "engine/system/zrsystem.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -20,16 +21,26 @@ void zrwidget_reloadchildren(zrgraphic* widget)
     widget->zrgraphic::reloadtextures();
 }
 
+int32_t zradapting_scale(int32_t size, float fraction)
+{
+    // In single precision, as the fractions are stored: 0.29 of 100 is 29.
+    double v = double(float(size) * fraction);
+    // A fraction from a file may be huge or not a number; the cast would be undefined.
+    if (!(v == v))
+        return 0;
+    return zrwidget_clampcoordinate(int64_t(std::clamp(v, -1e9, 1e9)));
+}
+
 // The rectangle as fractions of the parent's size, truncated toward zero.
 void zradapting_fit(zradapting* widget)
 {
     zrgraphic* p = zrwidget(widget->parent);
     if (!p)
         return;
-    widget->X = int32_t(float(p->W) * widget->Xf);
-    widget->Y = int32_t(float(p->H) * widget->Yf);
-    widget->W = int32_t(float(p->W) * widget->Wf);
-    widget->H = int32_t(float(p->H) * widget->Hf);
+    widget->X = zradapting_scale(p->W, widget->Xf);
+    widget->Y = zradapting_scale(p->H, widget->Yf);
+    widget->W = zradapting_scale(p->W, widget->Wf);
+    widget->H = zradapting_scale(p->H, widget->Hf);
 }
 
 } // namespace

@@ -141,6 +141,19 @@ void zrwidget_callevent(zreventfunction handler, const char* text, int32_t size,
     handler(argument);
 }
 
+int32_t zrwidget_clampcoordinate(int64_t value)
+{
+    return int32_t(std::clamp<int64_t>(value, -zrwidget_maxcoordinate, zrwidget_maxcoordinate));
+}
+
+zrtype* zrwidget_coordinateproperty(int32_t* field, char* text, int32_t capacity, int32_t set)
+{
+    zrtype* t = zrprop_int(field, text, capacity, set);
+    if (set)
+        *field = zrwidget_clampcoordinate(*field);
+    return t;
+}
+
 zrtype* zrwidget_textureproperty(zrgltexture** field, char* text, int32_t capacity,
                                  int32_t set)
 {
@@ -169,10 +182,10 @@ zrtype* zrwidget_textureproperty(zrgltexture** field, char* text, int32_t capaci
 
 zrtype* zrgraphic::property(const char* name, char* text, int32_t capacity, int32_t set)
 {
-    if (!strcmp(name, "X")) return zrprop_int(&X, text, capacity, set);
-    if (!strcmp(name, "Y")) return zrprop_int(&Y, text, capacity, set);
-    if (!strcmp(name, "W")) return zrprop_int(&W, text, capacity, set);
-    if (!strcmp(name, "H")) return zrprop_int(&H, text, capacity, set);
+    if (!strcmp(name, "X")) return zrwidget_coordinateproperty(&X, text, capacity, set);
+    if (!strcmp(name, "Y")) return zrwidget_coordinateproperty(&Y, text, capacity, set);
+    if (!strcmp(name, "W")) return zrwidget_coordinateproperty(&W, text, capacity, set);
+    if (!strcmp(name, "H")) return zrwidget_coordinateproperty(&H, text, capacity, set);
     return zrnode_property(this, name, text, capacity, set);
 }
 

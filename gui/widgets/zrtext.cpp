@@ -71,7 +71,7 @@ void zrtext::key(int32_t, int32_t keycode)
 
 zrtype* zrcolumn::property(const char* name, char* text, int32_t capacity, int32_t set)
 {
-    if (!strcmp(name, "Height")) return zrprop_int(&Height, text, capacity, set);
+    if (!strcmp(name, "Height")) return zrwidget_coordinateproperty(&Height, text, capacity, set);
     if (!strcmp(name, "Color")) return zrprop_color(&Color, text, capacity, set);
     return zrgraphic::property(name, text, capacity, set);
 }
@@ -106,7 +106,7 @@ void zrcolumn::update()
 
 zrtype* zrrow::property(const char* name, char* text, int32_t capacity, int32_t set)
 {
-    if (!strcmp(name, "Width")) return zrprop_int(&Width, text, capacity, set);
+    if (!strcmp(name, "Width")) return zrwidget_coordinateproperty(&Width, text, capacity, set);
     return zrgraphic::property(name, text, capacity, set);
 }
 

@@ -90,6 +90,12 @@ int32_t zrdisplay_hidewidget(zrgraphic* widget);
 // deletes the widget does not read freed memory; extra >= 0 is put behind the copy's NUL.
 void zrwidget_callevent(zreventfunction handler, const char* text, int32_t size,
                         int32_t extra = -1);
+// Pixel positions and sizes a file may give: far beyond any screen, yet small enough that
+// the sums of a whole tree of them stay inside 32 bits.
+enum { zrwidget_maxcoordinate = 65536 };
+int32_t zrwidget_clampcoordinate(int64_t value);
+// An int property that holds a position or size, held within the range above.
+zrtype* zrwidget_coordinateproperty(int32_t* field, char* text, int32_t capacity, int32_t set);
 // Loads or names the texture of a texture property (path, optionally "<flat>").
 zrtype* zrwidget_textureproperty(zrgltexture** field, char* text, int32_t capacity,
                                  int32_t set);

@@ -1,6 +1,8 @@
 // Buttons, check boxes, radio buttons and the widgets that follow their parent's size.
 #include "widgettest.h"
 
+#include <cmath>
+
 namespace {
 
 using Buttons = ZrGuiTest;
@@ -169,6 +171,8 @@ TEST_F(Buttons, AdaptingWidgetsFollowTheParent)
         {0.5f, 0.1f, 0.25f, 0.5f, 640, 480, 320, 48, 160, 240},
         {-0.005f, 0, 1.5f, 0.999f, 100, 100, 0, 0, 150, 99},
         {0.5f, 0.5f, 0.5f, 0.5f, -101, 7, -50, 3, -50, 3},
+        {0.29f, 0.57f, 0, 0, 100, 100, 29, 57, 0, 0},
+        {1e30f, -1e30f, NAN, 0, 100, 100, 65536, -65536, 0, 0},
     };
     zrgraphic* parent = make("zrgraphic", "P", screen);
     for (const char* cls : {"zradaptingimage", "zradaptingbutton"})

@@ -115,8 +115,10 @@ TEST_F(Layout, PropertiesOfTheSimpleWidgets)
         {"zrslider", "Step", "0.25", "0.25"},
         {"zropenglarea", "Near", "-1", "-1"},
         {"zropenglarea", "Upper", "200", "200"},
-        {"zrframe", "X", "-2147483648", "-2147483648"},
-        {"zrframe", "W", "99999999999", "2147483647"},
+        {"zrframe", "X", "-2147483648", "-65536"},
+        {"zrframe", "W", "99999999999", "65536"},
+        {"zrcolumn", "Height", "-99999999", "-65536"},
+        {"zrrow", "Width", "70000", "65536"},
     };
     for (const auto& t : cases) {
         zrgraphic* w = make(t.cls, "w", screen);
