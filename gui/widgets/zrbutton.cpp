@@ -16,6 +16,16 @@ void zrwidget_leave(zrgraphic* widget, int32_t* pressed)
         *pressed = 0;
 }
 
+// A release completes the click only after a press that was not cancelled.
+void zrwidget_click(int32_t* pressed, zreventfunction handler, const char* parameter,
+                    int32_t size)
+{
+    if (!*pressed)
+        return;
+    *pressed = 0;
+    zrwidget_callevent(handler, parameter, size);
+}
+
 void zrwidget_reloadchildren(zrgraphic* widget)
 {
     widget->zrgraphic::reloadtextures();
@@ -133,10 +143,7 @@ void zradaptingbutton::mousedown()
 
 void zradaptingbutton::mouseup()
 {
-    if (!pressed)
-        return;
-    pressed = 0;
-    zrwidget_callevent(OnPress, Parameter, sizeof Parameter);
+    zrwidget_click(&pressed, OnPress, Parameter, sizeof Parameter);
 }
 
 void zradaptingbutton::mousemove()
@@ -176,10 +183,7 @@ void zrbutton::mousedown()
 
 void zrbutton::mouseup()
 {
-    if (!pressed)
-        return;
-    pressed = 0;
-    zrwidget_callevent(OnPress, Parameter, sizeof Parameter);
+    zrwidget_click(&pressed, OnPress, Parameter, sizeof Parameter);
 }
 
 void zrbutton::mousemove()
