@@ -53,6 +53,15 @@ void zradapting_fit(zradapting* widget)
     widget->H = zradapting_scale(p->H, widget->Hf);
 }
 
+// Texture and Color of both picture classes; null for any other name.
+zrtype* zrimage_pictureproperty(zrgltexture** texture, zrcolor* color, const char* name,
+                                char* text, int32_t capacity, int32_t set)
+{
+    if (!strcmp(name, "Texture")) return zrwidget_textureproperty(texture, text, capacity, set);
+    if (!strcmp(name, "Color")) return zrprop_color(color, text, capacity, set);
+    return nullptr;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -60,8 +69,8 @@ void zradapting_fit(zradapting* widget)
 
 zrtype* zrimage::property(const char* name, char* text, int32_t capacity, int32_t set)
 {
-    if (!strcmp(name, "Texture")) return zrwidget_textureproperty(&Texture, text, capacity, set);
-    if (!strcmp(name, "Color")) return zrprop_color(&Color, text, capacity, set);
+    if (zrtype* t = zrimage_pictureproperty(&Texture, &Color, name, text, capacity, set))
+        return t;
     return zrgraphic::property(name, text, capacity, set);
 }
 
@@ -100,8 +109,8 @@ void zradapting::update()
 
 zrtype* zradaptingimage::property(const char* name, char* text, int32_t capacity, int32_t set)
 {
-    if (!strcmp(name, "Texture")) return zrwidget_textureproperty(&Texture, text, capacity, set);
-    if (!strcmp(name, "Color")) return zrprop_color(&Color, text, capacity, set);
+    if (zrtype* t = zrimage_pictureproperty(&Texture, &Color, name, text, capacity, set))
+        return t;
     return zradapting::property(name, text, capacity, set);
 }
 
