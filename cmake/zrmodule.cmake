@@ -38,7 +38,8 @@ endfunction()
 # zr_test_folder(dir libs...): one GoogleTest program from every .cpp below tests/dir;
 # every test runs in its own process, since the engine keeps module state.
 function(zr_test_folder dir)
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
+  # Only this folder: a subfolder with tests of its own is a program of its own.
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
   if(NOT srcs)
     return()
   endif()

@@ -210,7 +210,7 @@ int main(int argc, char** argv)
     zrgl_deletegltextures();
     zrgl_deletecontext();
     zrgl_freealltextures();
-    zrplatform_destroywindow(zrsystemstate.window);
-    zrplatform_quit();
+    // The window and SDL go with the process: shutting SDL down unloads the OpenGL driver,
+    // and the blocks it keeps could no longer be told apart from ours.
     return ok ? 0 : 1;
 }
