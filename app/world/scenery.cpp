@@ -5,6 +5,7 @@
 #include "app/world/scenery.h"
 
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -341,6 +342,10 @@ void SceneryLoad(GameState* g, SceneryState* s)
     readfile(rd, path);
     const int32_t count = rd.objects;
     zrsystem_log("%d objects\n", count);
+    if (count > INT32_MAX / (int32_t)sizeof(SceneryObject)) {
+        zrsystem_log("scenery:  too many objects\n");
+        return;
+    }
     if (count > 0) {
         zrsystem_reserve(&s->objects, count * (int32_t)sizeof(SceneryObject), "allobjects");
         if (!s->objects) return;

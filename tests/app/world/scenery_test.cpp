@@ -23,14 +23,6 @@ namespace {
 SceneryState& S = TheSceneryState;
 GameState& G = TheGameState;
 
-const char* logline(const char* text)
-{
-    for (const char* line = zrlogtext; line < zrlogtext + zrsystem_logtextlength;
-         line += std::strlen(line) + 1)
-        if (std::strncmp(line, text, std::strlen(text)) == 0) return line;
-    return nullptr;
-}
-
 // A floor of two triangles, 20 m square around (0, 0) at height z.
 std::string floorobj(float z)
 {
@@ -90,8 +82,8 @@ TEST_F(Scenery, EveryStatementReachesItsField)
          "OBJECT roof.obj static 0 0 0 1 0 0 0\r\n"
          " OBJECT floor.obj static 0 0 0 1 0 0 0\r\n");
 
-    EXPECT_NE(logline("loading scenery scenery/all.geo=4 objects"), nullptr);
-    EXPECT_NE(logline("  1 transparent geometries"), nullptr);
+    EXPECT_NE(zrtest_logline("loading scenery scenery/all.geo=4 objects"), nullptr);
+    EXPECT_NE(zrtest_logline("  1 transparent geometries"), nullptr);
     EXPECT_EQ(S.world_size, 8001);
     EXPECT_EQ(S.half_size, 4000);
     EXPECT_EQ(S.cloud_height, 400);
@@ -146,7 +138,7 @@ TEST_F(Scenery, EveryStatementReachesItsField)
 TEST_F(Scenery, MissingLinesAndFilesKeepTheDefaults)
 {
     reload("nothing");   // no file at all
-    EXPECT_NE(logline("loading scenery scenery/nothing.geo=0 objects"), nullptr);
+    EXPECT_NE(zrtest_logline("loading scenery scenery/nothing.geo=0 objects"), nullptr);
     EXPECT_EQ(S.objects, nullptr);
     EXPECT_EQ(S.world_size, 8000);
     EXPECT_EQ(S.half_size, 4000);
@@ -224,7 +216,7 @@ TEST_F(Scenery, BadLinesAreLoggedAndLeaveAUsableScenery)
         load("bad", c.line + "\n");
         EXPECT_TRUE(c.check());
         if (c.logged) {
-            EXPECT_NE(logline(c.logged), nullptr);
+            EXPECT_NE(zrtest_logline(c.logged), nullptr);
         }
     }
 
@@ -233,7 +225,7 @@ TEST_F(Scenery, BadLinesAreLoggedAndLeaveAUsableScenery)
     load("many", many);
     EXPECT_EQ(S.start_count, (int32_t)SceneryMaxStarts);
     EXPECT_EQ(S.start_positions[31][0], 31);
-    EXPECT_NE(logline("scenery:  line 33: more than 32 start positions, ignored"), nullptr);
+    EXPECT_NE(zrtest_logline("scenery:  line 33: more than 32 start positions, ignored"), nullptr);
 }
 
 // An 8-bit grey bitmap of 4 x 4 texels, all of value v.

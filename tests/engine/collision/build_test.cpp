@@ -17,15 +17,6 @@ namespace {
 
 zrcollisionworld& W = zrcollision_world;
 
-// The log text holds its lines ended by NUL; the line that starts with text, or null.
-const char* logline(const char* text)
-{
-    for (const char* line = zrlogtext; line < zrlogtext + zrsystem_logtextlength;
-         line += std::strlen(line) + 1)
-        if (std::strncmp(line, text, std::strlen(text)) == 0) return line;
-    return nullptr;
-}
-
 class CollisionBuild : public ZrTempDir {};
 
 // Every area's numbers are finite, its corners (the edge planes' points) lie inside its leaf
@@ -104,8 +95,8 @@ TEST_F(CollisionBuild, OneTriangleHighUpIsOneLeafInABoxThatReachesTheOrigin)
     for (const char* line : {"zrcollision:  omin=(0.0,0.0,0.0)  omax=(6.0,7.0,12.0)",
                              "zrcollision:  otnmaxareas=1  otnminsize=(6.000,7.000,12.000)",
                              "zrcollision:  total mem=", "zrcollision:  time="})
-        EXPECT_NE(logline(line), nullptr) << line;
-    EXPECT_LT(logline("zrcollision:  otnmaxareas"), logline("zrcollision:  total mem"));
+        EXPECT_NE(zrtest_logline(line), nullptr) << line;
+    EXPECT_LT(zrtest_logline("zrcollision:  otnmaxareas"), zrtest_logline("zrcollision:  total mem"));
 }
 
 // n small triangles spread over a 100 m square.
@@ -238,7 +229,7 @@ TEST_F(CollisionBuild, NoStaticTrianglesStillGivesTheGroundSquare)
 {
     scene empty;
     empty.build(1);
-    EXPECT_NE(logline("zrcollision:  no triangles"), nullptr);
+    EXPECT_NE(zrtest_logline("zrcollision:  no triangles"), nullptr);
     EXPECT_EQ(W.nodes, nullptr);
     EXPECT_TRUE(zrcollision_groundquadready);
     const float p[3] = {5, 5, 0.5f};
