@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <deque>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -192,59 +193,75 @@ void leaf(zrcollisionworld* w, zrcollisionnode* node, const float* s,
     lists.leafindices.insert(lists.leafindices.end(), held.begin(), held.end());
 }
 
-void split(zrcollisionworld* w, zrcollisionnode* node, const std::vector<uint32_t>& candidates)
+// A box waiting to be split, with the triangles that can reach it.
+struct pendingbox {
+    zrcollisionnode* node;
+    int32_t depth;
+    std::vector<uint32_t> candidates;
+};
+
+// Boxes are split level by level rather than one branch down to its leaves first: the tree is
+// the same, but a scenery too large for the node pool ends with leaves of even size everywhere
+// instead of one corner split finely and the rest not at all.
+void splitall(zrcollisionworld* w, zrcollisionnode* root, std::vector<uint32_t> all)
 {
-    w->depth++;
-    w->nodecount++;
-
-    // The triangles that leave a piece here; only they can reach the children.
-    std::vector<uint32_t> held;
+    std::deque<pendingbox> queue;
+    queue.push_back({root, 1, std::move(all)});
     float piece[zrcollision_maxcorners][3];
-    for (uint32_t i : candidates) {
-        if (zrcollision_prefilter && !mayreach(&lists.boxes[(size_t)i * 6], node)) continue;
-        const int32_t n = zrcollision_clip(node, w->tris[i].corner, piece);
-        if (n >= 3) {
-            node->areacount++;
-            node->edgecount += n;
+    while (!queue.empty()) {
+        pendingbox box = std::move(queue.front());
+        queue.pop_front();
+        zrcollisionnode* node = box.node;
+        w->depth = box.depth;
+        w->nodecount++;
+
+        // The triangles that may leave a piece here; only they can reach the children.
+        std::vector<uint32_t> held;
+        for (uint32_t i : box.candidates) {
+            if (zrcollision_prefilter && !mayreach(&lists.boxes[(size_t)i * 6], node)) continue;
+            const int32_t n = zrcollision_clip(node, w->tris[i].corner, piece);
+            if (n >= 3) {
+                node->areacount++;
+                node->edgecount += n;
+            }
+            held.push_back(i);
         }
-        held.push_back(i);
-    }
 
-    float s[3];
-    for (int k = 0; k < 3; k++) s[k] = node->max[k] - node->min[k];
-    const float* c = w->cube;
-    int32_t axis = -1;
-    if (node->areacount >= zrcollision_leaflimit && (s[0] > c[0] || s[1] > c[1] || s[2] > c[2]))
-        axis = splitaxis(w, s);
-    if (axis >= 0 && w->nodecursor + 2 > w->nodes + zrcollision_maxnodes) {
-        if (!lists.poolfull)
-            zrsystem_log("zrcollision:  node pool full, boxes of more than %d pieces kept\n",
-                         zrcollision_leaflimit - 1);
-        lists.poolfull = true;
-        axis = -1;
-    }
-    if (axis < 0) {
-        leaf(w, node, s, held);
-        w->depth--;
-        return;
-    }
+        float s[3];
+        for (int k = 0; k < 3; k++) s[k] = node->max[k] - node->min[k];
+        const float* c = w->cube;
+        int32_t axis = -1;
+        if (node->areacount >= zrcollision_leaflimit && (s[0] > c[0] || s[1] > c[1] || s[2] > c[2]))
+            axis = splitaxis(w, s);
+        if (axis >= 0 && w->nodecursor + 2 > w->nodes + zrcollision_maxnodes) {
+            if (!lists.poolfull)
+                zrsystem_log("zrcollision:  node pool full, boxes of more than %d pieces kept\n",
+                             zrcollision_leaflimit - 1);
+            lists.poolfull = true;
+            axis = -1;
+        }
+        if (axis < 0) {
+            leaf(w, node, s, held);
+            continue;
+        }
 
-    if (axis == 2) node->zsplit = 1;
-    float half[3] = {s[0], s[1], s[2]};
-    half[axis] = s[axis] * 0.5f;
-    zrcollisionnode* low = node->low = w->nodecursor++;
-    zrcollisionnode* high = node->high = w->nodecursor++;
-    for (int k = 0; k < 3; k++) {
-        low->min[k] = node->min[k];
-        high->min[k] = node->min[k] + (k == axis ? half[k] : 0);
-        low->max[k] = low->min[k] + half[k];
-        high->max[k] = high->min[k] + half[k];
+        if (axis == 2) node->zsplit = 1;
+        float half[3] = {s[0], s[1], s[2]};
+        half[axis] = s[axis] * 0.5f;
+        zrcollisionnode* low = node->low = w->nodecursor++;
+        zrcollisionnode* high = node->high = w->nodecursor++;
+        for (int k = 0; k < 3; k++) {
+            low->min[k] = node->min[k];
+            high->min[k] = node->min[k] + (k == axis ? half[k] : 0);
+            low->max[k] = low->min[k] + half[k];
+            high->max[k] = high->min[k] + half[k];
+        }
+        zrcollision_initnode(w, low);
+        zrcollision_initnode(w, high);
+        queue.push_back({low, box.depth + 1, held});
+        queue.push_back({high, box.depth + 1, std::move(held)});
     }
-    zrcollision_initnode(w, low);
-    zrcollision_initnode(w, high);
-    split(w, low, held);
-    split(w, high, held);
-    w->depth--;
+    w->depth = 0;
 }
 
 void fill(zrcollisionworld* w, zrcollisionnode* node)
@@ -313,7 +330,7 @@ void buildtree(zrcollisionworld* w)
     lists.poolfull = false;
     std::vector<uint32_t> all((size_t)w->trianglecount);
     for (int32_t i = 0; i < w->trianglecount; i++) all[(size_t)i] = (uint32_t)i;
-    split(w, root, all);
+    splitall(w, root, std::move(all));
 
     zrsystem_reserve(&w->areas, (int32_t)std::min<int64_t>(INT32_MAX, (int64_t)w->areacount * (int64_t)sizeof(zrcollisionarea)), "collarea");
     zrsystem_reserve(&w->edgeplanes, (int32_t)std::min<int64_t>(INT32_MAX, (int64_t)w->planecount * (int64_t)sizeof(zrcollisionplane)), "collcp");

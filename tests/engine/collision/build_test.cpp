@@ -225,6 +225,25 @@ TEST_F(CollisionBuild, ScenesThatCouldSplitForEverEnd)
     }
 }
 
+TEST_F(CollisionBuild, ASceneryTooLargeForTheNodePoolKeepsEvenLeaves)
+{
+    // 90 000 triangles over 1 km: about 2000 leaves of up to 49 pieces would need more nodes
+    // than the pool holds.
+    scene s;
+    for (int j = 0; j < 212; j++)
+        for (int i = 0; i < 212; i++)
+            s.square(-500 + 4.7f * float(i), -500 + 4.7f * float(j), -500 + 4.7f * float(i + 1),
+                     -500 + 4.7f * float(j + 1), 1 + 0.01f * float((i * 7 + j * 3) % 11));
+    s.build(1);
+    EXPECT_NE(zrtest_logline("zrcollision:  node pool full"), nullptr);
+    EXPECT_EQ(W.nodecount, (int32_t)zrcollision_maxnodes - 1);
+    // Every region was split about as far as every other.
+    EXPECT_LT(W.maxareas, 200);
+    EXPECT_EQ(W.areacursor, W.areas + W.areacount);
+    const float p[3] = {480, 480, 2};
+    EXPECT_GT(zrcollision_groundheight(&W, p, nullptr), 1);
+}
+
 TEST_F(CollisionBuild, NoStaticTrianglesStillGivesTheGroundSquare)
 {
     scene empty;
