@@ -65,14 +65,14 @@ struct value {
 };
 struct scanned {
     int32_t count = 0;
-    value v[9];
+    value v[9] = {};
 };
 
 scanned scan(const reading& rd, const char* keyword, const char* text, const char* format)
 {
     scanned r;
     const char* p = text;
-    bool refused = false;
+    bool refused = false, notanumber = false;
     for (const char* f = format; *f && r.count < 9 && !refused; f++) {
         p += std::strspn(p, " \t\v\f");
         const size_t length = std::strcspn(p, " \t\v\f");
@@ -87,24 +87,25 @@ scanned scan(const reading& rd, const char* keyword, const char* text, const cha
         } else if (*f == 'd') {
             errno = 0;
             const long n = std::strtol(word.c_str(), &end, 10);
-            if (end == word.c_str()) break;
             refused = errno == ERANGE || n < INT32_MIN || n > INT32_MAX;
             v.i = (int32_t)n;
         } else {
             v.f = std::strtof(word.c_str(), &end);
-            if (end == word.c_str()) break;
-            refused = !std::isfinite(v.f);
+            refused = end != word.c_str() && !std::isfinite(v.f);
         }
+        // The values before a word that is not (all) a number stand; the rest stay as they were.
+        if (end && *end) notanumber = true;
+        if (end == word.c_str()) break;
         r.count++;
-        // A number followed by other characters ends the statement there.
-        if (end && *end) break;
+        if (notanumber) break;
     }
-    if (refused) {
-        if (rd.second)
-            zrsystem_log("scenery:  line %d: %s ignored (a word too long or a bad number)\n",
-                         rd.line, keyword);
-        r.count = 0;
-    }
+    if (refused) r.count = 0;
+    // Both readings see every line: the second one tells.
+    if (rd.second && refused)
+        zrsystem_log("scenery:  line %d: %s ignored (a word too long or a number out of range)\n",
+                     rd.line, keyword);
+    else if (rd.second && notanumber)
+        zrsystem_log("scenery:  line %d: %s holds a word that is not a number\n", rd.line, keyword);
     return r;
 }
 
@@ -142,7 +143,10 @@ void loadobject(reading& rd, const char* text)
         zrsystem_log("scenery:  line %d: object path too long\n", rd.line);
         return;
     }
-    if (zrsystem_filesize(path) <= 0) return;
+    if (zrsystem_filesize(path) <= 0) {
+        zrsystem_log("scenery:  line %d: object file %s missing\n", rd.line, path);
+        return;
+    }
     std::memcpy(o->path, path, (size_t)n + 1);
     zrgeometry_load(path, &o->geometry, 0);
     if (o->speed != 0 || !o->geometry) return;

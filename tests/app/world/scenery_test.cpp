@@ -183,11 +183,11 @@ TEST_F(Scenery, BadLinesAreLoggedAndLeaveAUsableScenery)
         const char* logged;   // a log line that starts so, or null
         bool (*check)();
     } cases[] = {
-        {"a word too long", "SKY 100 2 " + longword, "scenery:  line 1: SKY ignored",
+        {"a word too long", "SKY 100 2 " + longword, "scenery:  line 1: SKY ignored (a word too long",
          [] { return S.cloud_height == 350; }},
-        {"a number that does not parse", "SCENERY big", nullptr,
+        {"a number that does not parse", "SCENERY big", "scenery:  line 1: SCENERY holds a word that is not a number",
          [] { return S.world_size == 8000; }},
-        {"a number cut short", "FOV 0.5x 3", nullptr,
+        {"a number cut short", "FOV 0.5x 3", "scenery:  line 1: FOV holds a word that is not a number",
          [] { return S.fov_base == 0.5f && S.fov_factor == 5.0f; }},
         {"NaN", "CUBE nan 1 1", "scenery:  line 1: CUBE ignored",
          [] { return !std::isnan(S.cube[0]); }},
@@ -199,12 +199,14 @@ TEST_F(Scenery, BadLinesAreLoggedAndLeaveAUsableScenery)
          [] { return S.world_size == 8000 && S.half_size == 4000; }},
         {"a near plane at the eye", "FOV 0 3", "scenery:  line 1: FOV 0 ignored",
          [] { return S.fov_base == 0.2f && S.fov_factor == 3.0f; }},
-        {"an object path too long", "OBJECT " + longname + ".obj static 0 0 0 1 0 0 0",
-         nullptr, [] { return S.objects && !S.objects->geometry; }},
+        {"an object name too long", "OBJECT " + longname + ".obj static 0 0 0 1 0 0 0",
+         "scenery:  line 1: OBJECT ignored", [] { return S.objects && !S.objects->geometry; }},
         {"a lower case ground word", "GROUND solid 4 texture/none.bmp x", nullptr,
          [] { return S.ground_type == SceneryGroundPlane; }},
         {"fewer values than the format", "START_POSITION 5 6", nullptr,
          [] { return S.start_count == 1 && S.start_positions[0][1] == 6 && S.start_viewers[0][0] == 4; }},
+        {"a missing object file", "OBJECT gone.obj static 5", "scenery:  line 1: object file scenery/bad/gone.obj missing",
+         [] { return S.objects && !S.objects->geometry && S.objects->speed == 5; }},
         {"two SKY lines", "SKY 100 2 texture/a.bmp\nSKY 200 3", nullptr,
          [] { return S.cloud_height == 200 && S.cloud_repeat == 3; }},
         {"a line longer than any buffer", std::string(70000, 'x'), nullptr,
@@ -219,6 +221,12 @@ TEST_F(Scenery, BadLinesAreLoggedAndLeaveAUsableScenery)
             EXPECT_NE(zrtest_logline(c.logged), nullptr);
         }
     }
+
+    // A file name that fits its word but not the path beside a long scenery name.
+    load(std::string(100, 's'), "OBJECT " + std::string(40, 'o') + ".obj static 0 0 0 1 0 0 0\n");
+    EXPECT_NE(zrtest_logline("scenery:  line 1: object path too long"), nullptr);
+    ASSERT_NE(S.objects, nullptr);
+    EXPECT_EQ(S.objects->geometry, nullptr);
 
     std::string many;
     for (int i = 0; i < 40; i++) many += "START_POSITION " + std::to_string(i) + " 0 1 0 0 0 1\n";
