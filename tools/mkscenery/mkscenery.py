@@ -238,6 +238,8 @@ RUNWAY_Z = 2.0            # m
 RUNWAY_HALF = (200.0, 15.0)
 POND = (-230.0, -170.0, 42.0)   # centre x, y and radius of the water, m
 WINDMILL = (260.0, 260.0)
+HILL = (-300.0, 165.0)    # the second and third start positions
+FIELD = (150.0, -250.0)
 GRID = 20.0               # m between terrain vertices
 EXTENT = 820.0            # terrain from -EXTENT to +EXTENT
 
@@ -391,6 +393,8 @@ def isle_trees(coords, heights):
             continue
         if math.hypot(x - WINDMILL[0], y - WINDMILL[1]) < 30:
             continue
+        if any(math.hypot(x - sx, y - sy) < 90 for sx, sy in (HILL, FIELD)):
+            continue   # room to fly at the other two starts
         h = surface_height(coords, heights, x, y)
         if h < 2.0:
             continue
@@ -508,8 +512,7 @@ def write_isle(data):
     def on_ground(x, y, lift):
         return surface_height(coords, heights, x, y) + lift
 
-    hill = (-300.0, 165.0)
-    field = (150.0, -250.0)
+    hill, field = HILL, FIELD
     starts = [
         # aircraft x y z, heading (degrees, 0 = east, 90 = south), pilot eye x y z
         (-140.0, 0.0, RUNWAY_Z + 0.4, 0.0, -95.0, -27.0, RUNWAY_Z + 1.75),
