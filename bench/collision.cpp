@@ -30,6 +30,33 @@ void each(void* context, zrcollisiontrianglesink sink, void* user)
     for (const tri& t : *(std::vector<tri>*)context) sink(user, &t[0], &t[3], &t[6]);
 }
 
+std::string readfile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct benchdir {
+    benchdir()
+    {
+        dir = std::filesystem::temp_directory_path() / ("zrbenchcollision." + std::to_string(getpid()));
+        std::filesystem::create_directories(dir / "aircraft");
+        std::ofstream(dir / "aircraft/glider.dns", std::ios::binary)
+            << readfile(std::string(ZR_SOURCE_DIR) + "/data/aircraft/glider.dns");
+        std::filesystem::current_path(dir);
+    }
+    ~benchdir() { std::filesystem::remove_all(dir); }
+    std::filesystem::path dir;
+};
+
+benchdir& workdir()
+{
+    static benchdir dir;
+    return dir;
+}
+
 // A rolling terrain of n x n cells over 1 km, two triangles a cell, with 200 boxes on it.
 std::vector<tri> terrain(int n)
 {
@@ -62,6 +89,7 @@ std::vector<tri> terrain(int n)
 
 void BM_CollisionBuild(benchmark::State& state)
 {
+    workdir();   // the log goes there
     const int cells = int(state.range(0));
     const float cube = float(state.range(1));
     zrcollision_prefilter = int32_t(state.range(2));
@@ -86,27 +114,6 @@ void BM_CollisionBuild(benchmark::State& state)
     zrcollision_prefilter = 1;
 }
 
-std::string readfile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-struct benchdir {
-    benchdir()
-    {
-        dir = std::filesystem::temp_directory_path() / ("zrbenchcollision." + std::to_string(getpid()));
-        std::filesystem::create_directories(dir / "aircraft");
-        std::ofstream(dir / "aircraft/glider.dns", std::ios::binary)
-            << readfile(std::string(ZR_SOURCE_DIR) + "/data/aircraft/glider.dns");
-        std::filesystem::current_path(dir);
-    }
-    ~benchdir() { std::filesystem::remove_all(dir); }
-    std::filesystem::path dir;
-};
-
 void place(AircraftState& a)
 {
     const float rows[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 100, 0, 0, 0, 1};
@@ -120,7 +127,7 @@ void place(AircraftState& a)
 // 500 tall walls beside the glider's path, all within the gather radius and never crossed.
 void BM_DynamicsNearAreas(benchmark::State& state)
 {
-    static benchdir dir;
+    workdir();
     static AircraftState a;
     std::snprintf(a.name, sizeof a.name, "glider");
     if (!LoadAircraftModel(&TheSimulation, &a)) {
