@@ -231,6 +231,14 @@ def disc_strip(mesh, centre, radius, sides, colour=(1, 1, 1)):
     mesh.strips.append(order)
 
 
+def write_scenery(data, name, lines, description):
+    """scenery/<name>.geo from its lines, and the description the scenery chooser shows."""
+    with open(os.path.join(data, "scenery", name + ".geo"), "w", newline="\n") as f:
+        f.write("\n".join(lines) + "\n")
+    with open(os.path.join(data, "scenery", name + ".zrs"), "w", newline="\n") as f:
+        f.write('WindowLoadSceneryDescription.Text = "%s"\n' % description)
+
+
 # ---------------------------------------------------------------------------------------------
 # The isle: an island in a shallow sea with a runway, hangars, trees, a pond and a windmill.
 
@@ -541,13 +549,10 @@ def write_isle(data):
         "OBJECT windmillrotor.obj rotor 40 0 1 0 %.2f %.2f %.2f" % hub,
         "OBJECT pond.obj static 0 0 0 1 0 0 0",
     ]
-    with open(os.path.join(data, "scenery", "isle.geo"), "w", newline="\n") as f:
-        f.write("\n".join(lines) + "\n")
-    with open(os.path.join(data, "scenery", "isle.zrs"), "w", newline="\n") as f:
-        f.write('WindowLoadSceneryDescription.Text = "An island airfield in a shallow sea: '
-                'a 400 m runway by two hangars, hills with woods, a windmill and a pond. '
-                'Start on the runway, on the western hill or in the southern meadow '
-                '(Space picks the next one)."\n')
+    write_scenery(data, "isle", lines,
+                  "An island airfield in a shallow sea: a 400 m runway by two hangars, hills "
+                  "with woods, a windmill and a pond. Start on the runway, on the western hill "
+                  "or in the southern meadow (Space picks the next one).")
 
 
 # ---------------------------------------------------------------------------------------------
@@ -636,12 +641,9 @@ def write_house(data):
         "POSITION 0 0 0",
         "OBJECT room.obj static 0 0 0 1 0 0 0",
     ]
-    with open(os.path.join(data, "scenery", "house.geo"), "w", newline="\n") as f:
-        f.write("\n".join(lines) + "\n")
-    with open(os.path.join(data, "scenery", "house.zrs"), "w", newline="\n") as f:
-        f.write('WindowLoadSceneryDescription.Text = "A living room with a table, chairs, a sofa '
-                'and a shelf: hover practice for small indoor helicopters. '
-                'Start on the floor or on the table."\n')
+    write_scenery(data, "house", lines,
+                  "A living room with a table, chairs, a sofa and a shelf: hover practice for "
+                  "small indoor helicopters. Start on the floor or on the table.")
 
 
 def main():
