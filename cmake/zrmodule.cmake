@@ -35,10 +35,10 @@ function(zr_embed_files target)
   add_library(${target} STATIC ${out})
 endfunction()
 
-# zr_test_folder(dir libs...): one GoogleTest program from every .cpp below tests/dir;
+# zr_test_folder(dir libs...): one GoogleTest program from the .cpp files in tests/dir;
 # every test runs in its own process, since the engine keeps module state.
 function(zr_test_folder dir)
-  # Only this folder: a subfolder with tests of its own is a program of its own.
+  # Only this folder: a folder below it (tests/app/flight under tests/app) is a program of its own.
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
   if(NOT srcs)
     return()
