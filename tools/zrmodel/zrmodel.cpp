@@ -12,6 +12,16 @@
 //                         --step S            frame step, seconds (default 0.01)
 //                         --seconds T         simulated time (default 10)
 //                         --every T           print interval (default 1)
+//                         --scenery DIR/scenery/NAME.geo
+//                                             fly over that scenery: its collision tree is the
+//                                             ground (the crash state when the centre of gravity
+//                                             passes through it); at the end one line
+//                                               contact surface=.. z=..
+//                                             names the surface the centre of gravity first
+//                                             went through (1 scenery, 6 the sea: water) and
+//                                             its height there, or "contact none"
+//                         --start K           start at the scenery's start position K, settled
+//                                             on its ground
 //                       Prints one line per interval:
 //                         t=.. x=.. y=.. z=.. vx=.. vy=.. vz=.. heading=.. pitch=.. roll=.. state=..
 //                       (metres, m/s, degrees; state 2 flying, bit 0 crashed), and at the end
@@ -21,6 +31,9 @@
 #include "dynamics/modelpool.h"
 #include "dynamics/parts.h"
 #include "dynamics/simulation.h"
+#include "app/gamestate.h"
+#include "app/world/scenery.h"
+#include "engine/collision/zrcollision.h"
 #include "engine/geometry/zrgeometry.h"
 #include "engine/system/zrsystem.h"
 
@@ -133,6 +146,8 @@ struct flyoptions {
     double step = 0.01;   // s
     double seconds = 10;
     double every = 1;
+    std::string scenery;   // absolute path of the .geo file, empty for free air
+    int start = -1;
 };
 
 constexpr double Degrees = 180.0 / 3.14159265358979323846;
@@ -168,6 +183,76 @@ int flyusage(const char* why)
     return 2;
 }
 
+// --- flying over a scenery
+
+// The first surface the centre of gravity went through: its surface word and height.
+struct {
+    bool hit = false;
+    int surface = 0;
+    float z = 0;
+} firstcontact;
+
+// The flight gathers the areas near the aircraft once per frame; this tool's probe gathers
+// around the centre of gravity (the list's last record) before each probe instead.
+void flyprobe(ContactRecord* list)
+{
+    if (!list) return;
+    const ContactRecord* centre = list;
+    while (centre->next) centre = centre->next;
+    float radius = 0;
+    for (const ContactRecord* r = list; r; r = r->next)
+        for (const vec3& q : {r->point_a, r->point_b})
+            radius = std::fmax(radius, std::hypot(q.x - centre->point_a.x, q.y - centre->point_a.y,
+                                                  q.z - centre->point_a.z));
+    const float p[3] = {centre->point_a.x, centre->point_a.y, centre->point_a.z};
+    zrcollision_gather(&zrcollision_world, p, radius + 1.0f);
+    zrcollision_probe(&zrcollision_world, list);
+    if (centre->hits && !firstcontact.hit) {
+        // Straight down from the sweep's start by its distance from the plane.
+        const vec3 n = centre->hit_normal[0];
+        firstcontact = {true, int(centre->hit_surface[0]),
+                        centre->point_a.z - centre->hit_depth[0] * (n.z < 0 ? -n.z : n.z)};
+    }
+}
+
+// Loads the scenery in its own working directory and takes start position K; 0, or the
+// tool's exit status.
+int flyscenery(flyoptions* o)
+{
+    std::filesystem::path geo = o->scenery;
+    std::filesystem::path dir = geo.parent_path().parent_path();
+    std::string name = geo.stem().string();
+    if (geo.extension() != ".geo" || geo.parent_path().filename() != "scenery" ||
+        name.size() >= sizeof TheSceneryState.name)
+        return flyusage("--scenery needs DIR/scenery/NAME.geo");
+    if (zrsystem_filesize(o->scenery.c_str()) < 0) {
+        std::fprintf(stderr, "zrmodel: cannot read %s\n", o->scenery.c_str());
+        return 1;
+    }
+    std::error_code error;
+    const std::filesystem::path here = std::filesystem::current_path(error);
+    if (error || chdir(dir.c_str()) != 0) {
+        std::fprintf(stderr, "zrmodel: cannot work in %s\n", dir.c_str());
+        return 1;
+    }
+    std::memcpy(TheSceneryState.name, name.c_str(), name.size() + 1);
+    SceneryLoad(&TheGameState, &TheSceneryState);
+    ContactProbe = flyprobe;
+    if (chdir(here.c_str()) != 0) return 1;
+    if (o->start >= 0) {
+        if (o->start >= TheSceneryState.start_count) return flyusage("--start names no start position of the scenery");
+        for (int k = 0; k < 3; k++) o->at[k] = TheSceneryState.start_positions[o->start][k];
+        o->heading = TheSceneryState.start_headings[o->start];
+    }
+    return 0;
+}
+
+void printcontact()
+{
+    if (firstcontact.hit) std::printf("contact surface=%d z=%.3f\n", firstcontact.surface, firstcontact.z + 0.0);
+    else std::printf("contact none\n");
+}
+
 int fly(int argc, char** argv)
 {
     if (argc < 1) return flyusage("no model file");
@@ -194,6 +279,12 @@ int fly(int argc, char** argv)
             if (!parsedouble(argv[++i], &o.step) || !(o.step > 0)) return flyusage("--step needs seconds > 0");
         } else if (arg == "--seconds" && hasvalue) {
             if (!parsedouble(argv[++i], &o.seconds) || o.seconds < 0) return flyusage("--seconds needs seconds >= 0");
+        } else if (arg == "--scenery" && hasvalue) {
+            o.scenery = std::filesystem::absolute(argv[++i]).string();
+        } else if (arg == "--start" && hasvalue) {
+            std::string_view v = argv[++i];
+            if (std::from_chars(v.data(), v.data() + v.size(), o.start).ptr != v.data() + v.size() || o.start < 0)
+                return flyusage("--start needs a start position number from 0");
         } else if (arg == "--every" && hasvalue) {
             if (!parsedouble(argv[++i], &o.every) || !(o.every > 0)) return flyusage("--every needs seconds > 0");
         } else {
@@ -202,6 +293,7 @@ int fly(int argc, char** argv)
     }
 
     if (o.seconds / o.step > 1e9) return flyusage("more than 1e9 frames");
+    if (o.start >= 0 && o.scenery.empty()) return flyusage("--start needs --scenery");
 
     // The program finds a model as "aircraft/<name>.dns" in its working directory.
     std::filesystem::path file = argv[0];
@@ -229,6 +321,14 @@ int fly(int argc, char** argv)
         return 1;
     }
 
+    if (!o.scenery.empty()) {
+        if (int status = flyscenery(&o)) {
+            FreeAircraftModel(&TheSimulation, &a);
+            zrgeometry_free(&a.meshes);
+            return status;
+        }
+    }
+
     const double h = o.heading / Degrees;
     const float fwd[3] = {float(std::cos(h)), float(-std::sin(h)), 0};
     const float side[3] = {-fwd[1], fwd[0], 0};
@@ -242,6 +342,7 @@ int fly(int argc, char** argv)
     a.pose_rows[15] = 1;
     a.ground_normal[2] = 1;
     SimulationSetPose(&TheSimulation, &a);
+    if (o.start >= 0) SimulationReset(&TheSimulation, &a);
     if (o.launch) SimulationLaunch(&TheSimulation, &a);
 
     // Frames are counted, not summed, so that the intervals come out exact; the printed time is
@@ -263,6 +364,7 @@ int fly(int argc, char** argv)
             while (next <= clock + 1e-9) next += o.every;
         }
     }
+    if (!o.scenery.empty()) printcontact();
     std::printf("realtime=%.0f\n", busy > 0 ? t / busy : 0.0);
     FreeAircraftModel(&TheSimulation, &a);
     zrgeometry_free(&a.meshes);
@@ -276,6 +378,7 @@ int main(int argc, char** argv)
     if (argc == 3 && std::strcmp(argv[1], "dump") == 0) return dump(argv[2]);
     if (argc >= 3 && std::strcmp(argv[1], "fly") == 0) return fly(argc - 2, argv + 2);
     std::fprintf(stderr, "usage: zrmodel dump FILE\n       zrmodel fly FILE [--channel N=VALUE]... [--launch]"
-                         " [--at X,Y,Z] [--heading DEG] [--step S] [--seconds T] [--every T]\n");
+                         " [--at X,Y,Z] [--heading DEG] [--step S] [--seconds T] [--every T]"
+                         " [--scenery DIR/scenery/NAME.geo [--start K]]\n");
     return 2;
 }
