@@ -6,10 +6,15 @@
 #include "dynamics/engine.h"
 #include "dynamics/loadqueue.h"
 #include "dynamics/modelloader.h"
+#include "dynamics/partforce.h"
 #include "dynamics/rotor.h"
 #include "dynamics/simulation.h"
 #include "dynamics/vecmath.h"
 #include "engine/audio/zrsound.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <memory>
 #include <vector>
@@ -77,10 +82,11 @@ struct ZrPartBench {
     }
 };
 
-#define EXPECT_VEC_NEAR(a, b, tol)                                                               \
-    do {                                                                                         \
-        const vec3 zra = (a), zrb = (b);                                                         \
-        EXPECT_NEAR(zra.x, zrb.x, tol);                                                          \
-        EXPECT_NEAR(zra.y, zrb.y, tol);                                                          \
-        EXPECT_NEAR(zra.z, zrb.z, tol);                                                          \
-    } while (0)
+inline ::testing::AssertionResult zrtest_vecnear(vec3 a, vec3 b, float tolerance)
+{
+    if (std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance && std::fabs(a.z - b.z) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") is not within "
+                                         << tolerance << " of (" << b.x << ", " << b.y << ", " << b.z << ")";
+}
+#define EXPECT_VEC_NEAR(a, b, tolerance) EXPECT_TRUE(zrtest_vecnear((a), (b), (tolerance)))
