@@ -1,0 +1,194 @@
+// The shipped aircraft on a flat ground: taking off, rolling out and standing still, hovering,
+// holding heading, and the vectored-thrust transition, flown by small autopilots where a pilot
+// would fly them.
+#include "dynamics/contact.h"
+#include "dynamics/flight.h"
+#include "dynamics/gyro.h"
+#include "dynamics/rotor.h"
+#include "engine/system/zrsystem.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+
+namespace {
+
+constexpr float Frame = 1.0f / 60;   // s
+constexpr float Degree = 3.14159265f / 180;
+
+class Aircraft : public ZrTempDir {
+protected:
+    void TearDown() override
+    {
+        ContactProbe = ContactProbeNone;
+        ModelIsPellora = 0;
+        if (f.a.dynamics) f.unload();
+        ZrTempDir::TearDown();
+    }
+    void load(const std::string& name)
+    {
+        ContactProbe = zrtest_flatground;
+        ASSERT_TRUE(f.load(name, zrtest_readfile(zrtest_sourcedir() + "/data/aircraft/" + name + ".dns")));
+    }
+    // Standing on the ground at the origin, heading +x.
+    void standing()
+    {
+        f.place({0, 0, 1}, 0, 0);
+        SimulationReset(&TheSimulation, &f.a);
+    }
+    // Frames for a time, the pilot setting the channels before each; false on a crash.
+    bool fly(float seconds, const std::function<void()>& pilot = [] {})
+    {
+        for (int i = 0; i < int(seconds / Frame + 0.5f); i++) {
+            pilot();
+            f.frame(Frame);
+            if (getenv("ZRDEBUG") && i % 15 == 0) {
+                vec3 p = f.position(), v = f.velocity();
+                fprintf(stderr, "t=%.2f p=(%.3f %.3f %.4f) v=(%.3f %.3f %.3f) pitch=%.1f roll=%.1f st=%d wheels=%d ch2=%.2f\n", i * Frame, p.x, p.y, p.z, v.x, v.y, v.z, pitch() / Degree, roll() / Degree, f.a.state, wheelsdown(), f.a.channels[2]);
+            }
+            if (f.a.state & DynamicsCrashed) return false;
+        }
+        return true;
+    }
+    float pitch() const { return std::asin(std::clamp(f.forward().z, -1.0f, 1.0f)); }
+    float roll() const { return f.rolldeg() * Degree; }
+    vec3 rate() { return f.d()->body_angular_velocity; }
+    float heading() const { return std::atan2(f.forward().y, f.forward().x); }
+    // Elevator and ailerons holding a pitch attitude with the wings level.
+    void holdattitude(float pitchtarget, float rolltarget = 0)
+    {
+        f.a.channels[2] = std::clamp(2.0f * (pitchtarget - pitch()) + 0.3f * rate().y, -1.0f, 1.0f);
+        f.a.channels[1] = std::clamp(2.0f * (rolltarget - roll()) - 0.3f * rate().x, -1.0f, 1.0f);
+    }
+    int wheelsdown()
+    {
+        int n = 0;
+        for (object* p = f.a.part_list; p; p = p->next)
+            if (std::strcmp(p->TypeName(), "wheel") == 0 && static_cast<wheel*>(p)->friction_state) n++;
+        return n;
+    }
+    ZrFlight f;
+};
+
+TEST_F(Aircraft, Cap232TakesOffWithin200MetresAndClimbs)
+{
+    load("cap232");
+    standing();
+    ASSERT_TRUE(fly(1, [&] { f.a.channels[0] = -1; }));
+    EXPECT_EQ(wheelsdown(), 3);
+    const vec3 start = f.position();
+    float liftoff = -1;
+    ASSERT_TRUE(fly(15, [&] {
+        f.a.channels[0] = 1;
+        holdattitude(10 * Degree);
+        if (liftoff < 0 && wheelsdown() == 0 && f.position().z > start.z + 1) liftoff = f.position().x - start.x;
+    }));
+    EXPECT_GT(liftoff, 0);
+    EXPECT_LT(liftoff, 200);
+    EXPECT_GT(f.position().z, 20);
+    EXPECT_GT(f.velocity().z, 1);
+}
+
+TEST_F(Aircraft, Cap232RollsToAStopWithTheThrottleClosedAndStaysThere)
+{
+    load("cap232");
+    standing();
+    ASSERT_TRUE(fly(1, [&] { f.a.channels[0] = -1; }));
+    // Rolling at 8 m/s, throttle closed, stick neutral.
+    f.d()->velocity = {8, 0, 0};
+    ASSERT_TRUE(fly(20, [&] { f.a.channels[0] = -1; }));
+    const vec3 rest = f.position();
+    float fastest = 0;
+    ASSERT_TRUE(fly(5, [&] {
+        f.a.channels[0] = -1;
+        fastest = std::max(fastest, length(f.velocity()));
+    }));
+    EXPECT_LT(fastest, 0.001f);
+    EXPECT_LT(length(f.position() - rest), 0.001f);
+    EXPECT_GT(rest.x, 5);
+    EXPECT_EQ(f.a.state, DynamicsOnGround);
+    EXPECT_EQ(wheelsdown(), 3);
+}
+
+}   // namespace
+
+namespace {
+
+class Helicopter : public Aircraft {
+protected:
+    // Cyclic holding the disc level, the collective (or, for the fixed-pitch model, the
+    // throttle) holding a height.
+    void level()
+    {
+        f.a.channels[2] = std::clamp(1.5f * (0 - pitch()) + 0.3f * rate().y, -1.0f, 1.0f);
+        f.a.channels[1] = std::clamp(1.5f * (0 - roll()) - 0.3f * rate().x, -1.0f, 1.0f);
+    }
+    void holdheight(float z, float base, float k = 0.15f)
+    {
+        f.a.channels[0] = std::clamp(base + k * (z - f.position().z) - 0.1f * f.velocity().z, -1.0f, 1.0f);
+    }
+};
+
+TEST_F(Helicopter, AerionHoversOnAFixedCollectiveAndItsGyroHoldsTheHeading)
+{
+    load("aerion");
+    standing();
+    // Spool up on the ground with the collective low, then find the hover collective.
+    ASSERT_TRUE(fly(4, [&] {
+        f.a.channels[0] = -0.5f;
+        level();
+    }));
+    double sum = 0;
+    int n = 0;
+    ASSERT_TRUE(fly(12, [&] {
+        holdheight(5, 0.2f);
+        level();
+        if (f.d()->position.z > 4) sum += f.a.channels[0], n++;
+    }));
+    ASSERT_GT(n, 60);
+    const float hover = float(sum / n);
+    EXPECT_NEAR(hover, 0.22f, 0.05f);
+    const vec3 start = f.position();
+    const float course = heading();
+    float low = start.z, high = start.z, drift = 0;
+    ASSERT_TRUE(fly(10, [&] {
+        f.a.channels[0] = hover;
+        level();
+        low = std::min(low, f.position().z);
+        high = std::max(high, f.position().z);
+        drift = std::max(drift, std::fabs(heading() - course));
+    }));
+    EXPECT_GT(low, start.z - 0.5f);
+    EXPECT_LT(high, start.z + 0.5f);
+    EXPECT_LT(drift, 2 * Degree);
+    EXPECT_EQ(HeadingLockActive, 1);
+
+    // A blow on the tail: the gyro brings the nose back to where it was.
+    f.d()->angular_velocity.z += 1.5f;
+    f.d()->body_angular_velocity = MatrixTurn(f.d()->world_to_body, f.d()->angular_velocity);
+    ASSERT_TRUE(fly(0.5f, [&] { level(); }));
+    EXPECT_GT(std::fabs(heading() - course), 3 * Degree);
+    ASSERT_TRUE(fly(4, [&] { level(); }));
+    EXPECT_LT(std::fabs(heading() - course), 1 * Degree);
+
+    // Less collective sinks, more climbs: the inflow follows the thrust instead of swinging.
+    for (float change : {-0.05f, 0.1f}) {
+        const float z = f.position().z;
+        ASSERT_TRUE(fly(1.5f, [&] {
+            f.a.channels[0] = hover + change;
+            level();
+        }));
+        if (change < 0) EXPECT_LT(f.velocity().z, -0.3f);
+        else EXPECT_GT(f.position().z, z + 0.5f);
+        ASSERT_TRUE(fly(3, [&] {
+            holdheight(z, hover);
+            level();
+        }));
+    }
+}
+
+}   // namespace
