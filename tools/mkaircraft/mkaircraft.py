@@ -251,8 +251,8 @@ def pellora():
     ]
     parts = helicopter_parts(
         0.25, (0.001, 0.002, 0.002), {"Gain": -2, "Fade": 3},
-        {"C1": 1, "Cm0": 0.06, "Cm1": -0.00002, "Inertia": 0.00001},
-        {"R": (0, 0, 0.08), "Trans": 0.2, "Inertia": 0.001, "Radius": 0.17, "Area": 0.0908, "Sigma": 0.08,
+        {"C1": 1, "Cm0": 0.08, "Cm1": -0.00002, "Inertia": 0.00001},
+        {"R": (0, 0, 0.08), "Trans": 0.2, "Inertia": 0.0003, "Radius": 0.17, "Area": 0.0908, "Sigma": 0.08,
          "Cp0": 0.6, "Cp1": 1, "Cp2": 0.1, "Cp3": 0.1, "Kx": 0.1, "Ky": 0.1, "Dx": -0.005, "Dy": -0.005,
          "SoundFile": "electric", "SoundFrequencyBase": 9000, "SoundFrequencyShift": 14000},
         {"R": (-0.2, 0, 0.03), "Trans": 1.0, "Inertia": 0.000001, "Radius": 0.03, "Area": 0.0028, "Max": 2500},
