@@ -222,3 +222,40 @@ TEST_F(Helicopter, PelloraLiftsOffOnItsThrottleAndItsGustsRepeatWithTheSeed)
 }
 
 }   // namespace
+
+namespace {
+
+TEST_F(Helicopter, JumpjetHoversOnItsNozzlesAndTransitionsToWingBorneFlight)
+{
+    load("jumpjet");
+    standing();
+    // Nozzles turned down while idling.
+    ASSERT_TRUE(fly(5, [&] {
+        f.a.channels[0] = -1;
+        f.a.channels[6] = 1;
+    }));
+    // Hovering on the spot: leaning against the drift as a pilot would.
+    ASSERT_TRUE(fly(8, [&] {
+        holdheight(3, 0.1f, 0.3f, 0.3f);
+        holdattitude(std::clamp(0.05f * f.velocity().x, -0.1f, 0.1f), std::clamp(0.05f * f.velocity().y, -0.1f, 0.1f));
+    }));
+    const vec3 hover = f.position();
+    EXPECT_NEAR(hover.z, 3, 0.5f);
+    EXPECT_LT(std::hypot(hover.x, hover.y), 2);
+    EXPECT_LT(length(f.velocity()), 0.3f);
+
+    // Nozzles aft over six seconds, holding a few degrees of pitch and the height.
+    float nozzle = 1, lowest = hover.z;
+    ASSERT_TRUE(fly(12, [&] {
+        nozzle = std::max(-1.0f, nozzle - Frame / 3);
+        f.a.channels[6] = nozzle;
+        holdheight(3, 0.1f, 0.3f, 0.3f);
+        holdattitude(5 * Degree);
+        lowest = std::min(lowest, f.position().z);
+    }));
+    EXPECT_GT(lowest, 1.5f);
+    EXPECT_GT(f.velocity().x, 15);
+    EXPECT_GT(f.position().z, 2);
+}
+
+}   // namespace
