@@ -46,10 +46,6 @@ protected:
         for (int i = 0; i < int(seconds / Frame + 0.5f); i++) {
             pilot();
             f.frame(Frame);
-            if (getenv("ZRDEBUG") && i % 15 == 0) {
-                vec3 p = f.position(), v = f.velocity();
-                fprintf(stderr, "t=%.2f p=(%.3f %.3f %.4f) v=(%.3f %.3f %.3f) pitch=%.1f roll=%.1f st=%d wheels=%d ch2=%.2f\n", i * Frame, p.x, p.y, p.z, v.x, v.y, v.z, pitch() / Degree, roll() / Degree, f.a.state, wheelsdown(), f.a.channels[2]);
-            }
             if (f.a.state & DynamicsCrashed) return false;
         }
         return true;
@@ -257,5 +253,56 @@ TEST_F(Helicopter, JumpjetHoversOnItsNozzlesAndTransitionsToWingBorneFlight)
     EXPECT_GT(f.velocity().x, 15);
     EXPECT_GT(f.position().z, 2);
 }
+
+}   // namespace
+
+namespace {
+
+class Stability : public Aircraft, public ::testing::WithParamInterface<const char*> {
+protected:
+    // Frames with fixed channels until a crash ends the flight; the motion stays finite and
+    // bounded throughout.
+    void hold(float seconds, float channels, float speedlimit, float* highest)
+    {
+        for (int i = 0; i < int(seconds / Frame); i++) {
+            for (int c = 0; c <= 6; c++) f.a.channels[c] = channels;
+            f.frame(Frame);
+            if (f.a.state & DynamicsCrashed) return;
+            const vec3 p = f.position(), v = f.velocity();
+            ASSERT_TRUE(vecfinite(p) && vecfinite(v) && vecfinite(f.d()->body_angular_velocity)) << i;
+            ASSERT_LT(length(v), speedlimit) << i;
+            ASSERT_LT(std::hypot(p.x, p.y), 1000) << i;
+            *highest = std::max(*highest, p.z);
+            for (object* part = f.a.part_list; part; part = part->next)
+                ASSERT_TRUE(vecfinite(part->R) && vecfinite(part->X)) << part->Name;
+        }
+    }
+};
+
+TEST_P(Stability, DropsFullThrottleAndFullDeflectionsStayFiniteAndBounded)
+{
+    load(GetParam());
+    // Dropped level with everything closed: it never comes back above where it fell from.
+    for (float drop : {0.5f, 2.0f, 10.0f}) {
+        standing();
+        f.place(f.position() + vec3{0, 0, drop}, 0, 0);
+        float highest = f.position().z;
+        const float start = highest;
+        hold(5, -1, 30, &highest);
+        EXPECT_LT(highest, start + 0.05f) << drop;
+        // Half a metre onto wheels or skids is a landing, not a crash.
+        if (drop < 1 && std::string(GetParam()) != "glider") EXPECT_FALSE(f.a.state & DynamicsCrashed) << drop;
+    }
+    // Full throttle from the ground, and every channel at either end in the air.
+    standing();
+    float highest = 0;
+    hold(10, 1, 80, &highest);
+    for (float end : {1.0f, -1.0f}) {
+        f.place({0, 0, 60}, 0, 15);
+        hold(5, end, 80, &highest);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, Stability, ::testing::Values("glider", "cap232", "aerion", "pellora", "jumpjet"));
 
 }   // namespace

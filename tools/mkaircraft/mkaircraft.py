@@ -196,7 +196,7 @@ def cap232():
 SKID = {"Kz": 3000, "Dz": 60, "Kd": 5, "Kc": 20}
 
 
-def helicopter_parts(mass, inertia, gyro, engine, rotor, tail, drag_area, skid, skid_max):
+def helicopter_parts(mass, inertia, gyro, engine, rotor, tail, drag_area, skid, skidfields):
     parts = [body(mass, inertia), ("gyro", "gyro", dict({"Z": (0, 0, 1), "Channel": 3, "Lock": 1}, **gyro)),
              ("engine", "engine", dict({"Channel": 0, "Min": 0, "Max": 2500}, **engine)),
              ("rotor", "main", dict({"Type": 10, "Engine": "engine", "X": (1, 0, 0), "Y": (0, 1, 0), "Z": (0, 0, 1),
@@ -210,7 +210,7 @@ def helicopter_parts(mass, inertia, gyro, engine, rotor, tail, drag_area, skid, 
                                   "Cw2": 1.0, "Area": drag_area})]
     sx, sy, sz = skid
     parts += tips([("skidFL", (sx, sy, sz)), ("skidFR", (sx, -sy, sz)), ("skidBL", (-sx, sy, sz)),
-                   ("skidBR", (-sx, -sy, sz))], dict(SKID, Max=skid_max))
+                   ("skidBR", (-sx, -sy, sz))], skidfields)
     return parts
 
 
@@ -229,7 +229,7 @@ def aerion():
          "ChannelP": 0, "Cp1": 1, "Kx": 4, "Ky": 4, "Dx": -0.2, "Dy": -0.2, "LossR": 0.05, "LossN": 0.05,
          "SoundFile": "rotor", "SoundFrequencyBase": 6000, "SoundFrequencyShift": 12000},
         {"R": (-0.8, 0, 0.1), "Trans": 0.45, "Inertia": 0.0005, "Radius": 0.12, "Area": 0.045, "Max": 1200},
-        0.04, (0.15, 0.12, -0.25), 250)
+        0.04, (0.15, 0.12, -0.25), dict(SKID, Max=500))
     parts += tips([("tailtip", (-0.88, 0, 0.05))], dict(SKID, Max=80))
     m = Mesh()
     m.group("fus", BLUE).box((0.05, 0, 0), (0.5, 0.16, 0.22)).box((0.25, 0, 0.02), (0.12, 0.14, 0.14), GLASS)
@@ -256,7 +256,7 @@ def pellora():
          "Cp0": 0.6, "Cp1": 1, "Cp2": 0.1, "Cp3": 0.1, "Kx": 0.1, "Ky": 0.1, "Dx": -0.005, "Dy": -0.005,
          "SoundFile": "electric", "SoundFrequencyBase": 9000, "SoundFrequencyShift": 14000},
         {"R": (-0.2, 0, 0.03), "Trans": 1.0, "Inertia": 0.000001, "Radius": 0.03, "Area": 0.0028, "Max": 2500},
-        0.004, (0.06, 0.05, -0.08), 15)
+        0.004, (0.06, 0.05, -0.08), {"Max": 40, "Kz": 300, "Dz": 3, "Kd": 0.5, "Kc": 1})
     m = Mesh()
     m.group("fus", RED).box((0.0, 0, 0), (0.12, 0.05, 0.08)).box((0.05, 0, 0.01), (0.04, 0.045, 0.05), GLASS)
     m.box((-0.11, 0, 0.02), (0.18, 0.015, 0.015), RED).box((0, 0.05, -0.08), (0.14, 0.008, 0.008), DARK)
@@ -291,10 +291,10 @@ def jumpjet():
                             "Channel": 3, "C1": 1, "Cca": 0.3}, **NOBRAKE), vertical=True),
               ("fuselage", "fus", {"X": (1, 0, 0), "Y": (0, 1, 0), "Z": (0, 0, 1), "Cw0": 0.2, "Cw1": 0.8,
                                    "Cw2": 0.8, "Area": 0.015})]
-    gear = {"Kz": 4000, "Dz": 40, "KRoll": 0.03, "KSRoll": 0.25, "KSlip": 0.6, "KSSlip": 0.8}
-    parts += [wheel("nosewheel", (0.35, 0, -0.12), 0.03, dict(gear, C0=-0.3)),
-              wheel("mainL", (-0.08, 0.15, -0.12), 0.03, gear),
-              wheel("mainR", (-0.08, -0.15, -0.12), 0.03, gear)]
+    gear = {"Kz": 8000, "Dz": 60, "KRoll": 0.03, "KSRoll": 0.25, "KSlip": 0.6, "KSSlip": 0.8}
+    parts += [wheel("nosewheel", (0.35, 0, -0.12), 0.05, dict(gear, C0=-0.3)),
+              wheel("mainL", (-0.08, 0.15, -0.12), 0.05, gear),
+              wheel("mainR", (-0.08, -0.15, -0.12), 0.05, gear)]
     parts += tips([("tipL", (-0.15, 0.6, 0)), ("tipR", (-0.15, -0.6, 0)), ("nose", (0.55, 0, 0)),
                    ("tail", (-0.68, 0, 0.2))], WINGTIP)
     m = Mesh()
