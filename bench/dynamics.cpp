@@ -76,21 +76,6 @@ std::string panelmodel()
 
 const char* const Shipped[] = {"glider", "cap232", "aerion", "pellora", "jumpjet"};
 
-// A flat ground at z = 0 with the collision probe's rules (see the dynamics tests).
-void flatground(ContactRecord* list)
-{
-    for (ContactRecord* r = list; r; r = r->next) {
-        r->hits = 0;
-        const float a = r->point_a.z, b = r->point_b.z;
-        if (a * b < 0) {
-            r->hits = 1;
-            r->hit_normal[0] = {0, 0, a > 0 ? 1.0f : -1.0f};
-            r->hit_depth[0] = std::fabs(a);
-            r->hit_surface[0] = 0;
-        }
-    }
-}
-
 struct benchdir {
     benchdir()
     {
@@ -114,7 +99,7 @@ void place(AircraftState& a, float speed)
     a.velocity[0] = std::max(speed, 0.0f);
     a.velocity[1] = a.velocity[2] = 0;
     a.ground_normal[2] = 1;
-    ContactProbe = speed < 0 ? flatground : ContactProbeNone;
+    ContactProbe = speed < 0 ? ContactProbeFlatGround : ContactProbeNone;
     if (speed < 0) {
         SimulationReset(&TheSimulation, &a);
         a.channels[0] = -1;

@@ -31,7 +31,7 @@ protected:
     }
     void load(const std::string& name)
     {
-        ContactProbe = zrtest_flatground;
+        ContactProbe = ContactProbeFlatGround;
         ASSERT_TRUE(f.load(name, zrtest_readfile(zrtest_sourcedir() + "/data/aircraft/" + name + ".dns")));
     }
     // Standing on the ground at the origin, heading +x.
@@ -291,7 +291,9 @@ TEST_P(Stability, DropsFullThrottleAndFullDeflectionsStayFiniteAndBounded)
         hold(5, -1, 30, &highest);
         EXPECT_LT(highest, start + 0.05f) << drop;
         // Half a metre onto wheels or skids is a landing, not a crash.
-        if (drop < 1 && std::string(GetParam()) != "glider") EXPECT_FALSE(f.a.state & DynamicsCrashed) << drop;
+        if (drop < 1 && std::string(GetParam()) != "glider") {
+            EXPECT_FALSE(f.a.state & DynamicsCrashed) << drop;
+        }
     }
     // Full throttle from the ground, and every channel at either end in the air.
     standing();

@@ -15,25 +15,6 @@ inline std::string zrtest_sampleglider()
     return zrtest_readfile(zrtest_sourcedir() + "/data/aircraft/glider.dns");
 }
 
-// A flat ground at z = 0 standing in for the collision tree, with the probe's rules: a record
-// whose segment crosses the plane (touching does not count) hits once, with the normal pointing
-// to the side of point_a and the depth of point_a from the plane. Surface flags come from
-// zrtest_groundsurface.
-inline int32_t zrtest_groundsurface = 0;
-inline void zrtest_flatground(ContactRecord* list)
-{
-    for (ContactRecord* r = list; r; r = r->next) {
-        r->hits = 0;
-        const float a = r->point_a.z, b = r->point_b.z;
-        if (a * b < 0) {
-            r->hits = 1;
-            r->hit_normal[0] = {0, 0, a > 0 ? 1.0f : -1.0f};
-            r->hit_depth[0] = std::fabs(a);
-            r->hit_surface[0] = zrtest_groundsurface;
-        }
-    }
-}
-
 struct ZrFlight {
     AircraftState a;
 

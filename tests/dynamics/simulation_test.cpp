@@ -141,7 +141,7 @@ TEST_F(Dynamics, ResetLevelsTheAircraftKeepsItsHeadingAndSettlesIt)
     EXPECT_EQ(ChannelSlew[1], 1.0f);
 
     // Over the ground it stops where the centre of gravity reaches it.
-    ContactProbe = zrtest_flatground;
+    ContactProbe = ContactProbeFlatGround;
     f.place({0, 0, 1}, 0, 0);
     SimulationReset(&TheSimulation, &f.a);
     // It stops once its lowest skid, 4 cm below the centre of gravity, is in the ground, and
@@ -160,7 +160,7 @@ TEST_F(Dynamics, ResetLevelsTheAircraftKeepsItsHeadingAndSettlesIt)
 
 TEST_F(Dynamics, CentreOfGravityThroughTheGroundIsACrashButPlacingIsNot)
 {
-    ContactProbe = zrtest_flatground;
+    ContactProbe = ContactProbeFlatGround;
     ASSERT_TRUE(f.load("body", Body));
     // Placed below the ground and then high up: the next sweep must not start from below.
     f.place({0, 0, -1}, 0, 0);
