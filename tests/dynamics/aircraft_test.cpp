@@ -2,6 +2,7 @@
 // holding heading, and the vectored-thrust transition, flown by small autopilots where a pilot
 // would fly them.
 #include "dynamics/contact.h"
+#include "dynamics/engine.h"
 #include "dynamics/flight.h"
 #include "dynamics/gyro.h"
 #include "dynamics/rotor.h"
@@ -108,6 +109,44 @@ TEST_F(Aircraft, Cap232RollsToAStopWithTheThrottleClosedAndStaysThere)
     EXPECT_GT(rest.x, 5);
     EXPECT_EQ(f.a.state, DynamicsOnGround);
     EXPECT_EQ(wheelsdown(), 3);
+}
+
+TEST_F(Aircraft, Cap232WingTipDrivenIntoTheGroundCrashesButATouchDoesNot)
+{
+    load("cap232");
+    // Banked 80 degrees to the right, the right tip 5 cm above the ground, moving at 30 m/s
+    // down into it; then the same tip brushing the ground at 1 m/s.
+    for (float speed : {30.0f, 1.0f}) {
+        const float bank = 80 * Degree;
+        f.place({0, 0, 0.8f * std::sin(bank) + 0.05f}, 0, 0);
+        const vec3 side = {0, std::cos(bank), std::sin(bank)}, up = {0, -std::sin(bank), std::cos(bank)};
+        for (int r = 0; r < 3; r++) {
+            f.a.pose_rows[r * 4 + 1] = (&side.x)[r];
+            f.a.pose_rows[r * 4 + 2] = (&up.x)[r];
+        }
+        f.a.velocity[0] = 0, f.a.velocity[1] = 0, f.a.velocity[2] = -speed;
+        SimulationSetPose(&TheSimulation, &f.a);
+        fly(0.1f);
+        if (speed > 10) EXPECT_TRUE(f.a.state & DynamicsCrashed) << speed;
+        else EXPECT_FALSE(f.a.state & DynamicsCrashed) << speed;
+    }
+}
+
+TEST_F(Aircraft, ANewModelStartsWithoutTheLastModelsEngineAndGyro)
+{
+    load("aerion");
+    standing();
+    ASSERT_TRUE(fly(2));
+    ASSERT_EQ(HeadingLockActive, 1);
+    ASSERT_GT(SharedEngineSpeed, 500);
+    ASSERT_GT(RotorRelaxRate, 0);
+    ASSERT_GT(ControlChannels[12], 0);
+    f.unload();
+    load("cap232");
+    EXPECT_EQ(HeadingLockActive, 0);
+    EXPECT_EQ(SharedEngineSpeed, 0);
+    EXPECT_EQ(RotorRelaxRate, 0);
+    EXPECT_EQ(ControlChannels[12], 0);
 }
 
 }   // namespace
