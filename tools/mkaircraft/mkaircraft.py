@@ -4,13 +4,17 @@
     tools/mkaircraft/mkaircraft.py [output directory]
 
 Writes into the given directory (by default data/aircraft/ of the source tree), for each
-aircraft <name>: <name>.dns (the parts and their coefficients) and <name>.obj (the engine's
+aircraft <name>: <name>.dns (the parts and their coefficients), <name>.obj (the engine's
 text geometry: one mesh per drawn part, named like the part, built from coloured boxes in
-body axes, metres, x forward, y left, z up). The output is the same on every run.
+body axes, metres, x forward, y left, z up), <name>_preview.bmp (128 x 128, 24 bits: the
+boxes seen from the front left and above), <name>.zrs (the chooser's description) and
+<name>.cfg (the starting settings: views and wind; its scenery "none" makes every scenery put
+the aircraft at its own start). The output is the same on every run.
 """
 
 import math
 import os
+import struct
 import sys
 
 # ---------------------------------------------------------------------------------------------
@@ -313,6 +317,95 @@ def jumpjet():
 AIRCRAFT = [("cap232", cap232), ("aerion", aerion), ("pellora", pellora), ("jumpjet", jumpjet)]
 
 
+# ---------------------------------------------------------------------------------------------
+# Chooser preview: the mesh's faces, flat shaded, drawn far to near.
+
+PREVIEW = 128
+SKY = (0.62, 0.75, 0.9)
+
+
+def preview(mesh):
+    yaw, pitch = math.radians(35), math.radians(25)
+    def view(p):
+        x, y, z = p
+        # Turn about z so that the nose points to the lower left, then tilt to look down.
+        a = x * math.cos(yaw) - y * math.sin(yaw)
+        b = x * math.sin(yaw) + y * math.cos(yaw)
+        return (b, z * math.cos(pitch) - a * math.sin(pitch), a * math.cos(pitch) + z * math.sin(pitch))
+    faces = []
+    for _, _, quads in mesh.groups:
+        for normal, corners, colour in quads:
+            n = view(normal)
+            if n[2] > 0:
+                continue   # facing away
+            pts = [view(c) for c in corners]
+            light = 0.45 + 0.55 * max(0.0, -(n[0] * -0.3 + n[1] * 0.8 + n[2] * -0.5))
+            faces.append((sum(p[2] for p in pts) / 4, [(p[0], p[1]) for p in pts], tuple(min(1, c * light) for c in colour)))
+    xs = [p[0] for _, pts, _ in faces for p in pts]
+    ys = [p[1] for _, pts, _ in faces for p in pts]
+    scale = 0.9 * PREVIEW / max(max(xs) - min(xs), max(ys) - min(ys))
+    cx, cy = (max(xs) + min(xs)) / 2, (max(ys) + min(ys)) / 2
+    image = [[SKY for _ in range(PREVIEW)] for _ in range(PREVIEW)]
+    for _, pts, colour in sorted(faces, key=lambda f: -f[0]):
+        poly = [((x - cx) * scale + PREVIEW / 2, (cy - y) * scale + PREVIEW / 2) for x, y in pts]
+        fill(image, poly, colour)
+    rows = []
+    for row in reversed(image):
+        data = b"".join(struct.pack("<BBB", *(int(255 * c + 0.5) for c in reversed(px))) for px in row)
+        rows.append(data)
+    data = b"".join(rows)
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(data), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, PREVIEW, PREVIEW, 1, 24, 0, len(data), 2835, 2835, 0, 0)
+    return header + info + data
+
+
+def fill(image, poly, colour):
+    """A convex polygon, by pixel centres."""
+    ys = [p[1] for p in poly]
+    for j in range(max(0, int(min(ys))), min(PREVIEW, int(max(ys)) + 1)):
+        y = j + 0.5
+        xs = []
+        for (x0, y0), (x1, y1) in zip(poly, poly[1:] + poly[:1]):
+            if (y0 <= y < y1) or (y1 <= y < y0):
+                xs.append(x0 + (y - y0) * (x1 - x0) / (y1 - y0))
+        if len(xs) >= 2:
+            for i in range(max(0, int(min(xs) + 0.5)), min(PREVIEW, int(max(xs) + 0.5))):
+                image[j][i] = colour
+
+
+def description(name, text):
+    return "// %s: the aircraft chooser's description\nWindowLoadDescription.Text = \"%s\"\n" % (name, text)
+
+
+CONFIG = [("AIRCRAFTPOSITION", "0.00000 0.00000 0.00000"),
+          ("AIRCRAFTORIENTATION", "1.00000 0.00000 0.00000 0.00000 1.00000 0.00000 0.00000 0.00000 1.00000"),
+          ("AIRCRAFTVELOCITY", "0.00000 0.00000 0.00000"), ("VIEWING_POSITION", "0.00000 0.00000 0.00000"),
+          ("VIEW_MODE", "30"), ("FIELD_OF_VIEW_RCPILOT", "0.70000"), ("FIELD_OF_VIEW_AUTOZOOM", "0.70000"),
+          ("FIELD_OF_VIEW_FOLLOW", "0.25000"), ("FIELD_OF_VIEW_COCKPIT", "0.25000"),
+          ("FOLLOWMODE_TIMEDISTANCE", "0.50000"), ("FOLLOWMODE_MIN_DISTANCE", "0.50000"),
+          ("FOLLOWMODE_HEIGHT", "0.10000"), ("COCKPITMODE_DISTANCE", "1.00000"), ("COCKPITMODE_HEIGHT", "0.05000"),
+          ("COCKPITMODE_MIN_HEIGHT", "-1.00000"), ("COCKPITMODE_MAX_HEIGHT", "1.00000"),
+          ("COCKPITMODE_MIN_DISTANCE", "0.50000"), ("COCKPITMODE_MAX_DISTANCE", "2.00000"),
+          ("WIND_DIRECTION", "0.00000"), ("WIND_VELOCITY", "0.10000"), ("AUTOZOOM_FACTOR", "12.00000"),
+          ("AUTOZOOM_DISTMIN", "5.00000"), ("AUTOZOOM_DISTRANGE", "300.00000"), ("SCENERY", "none")]
+
+
+def config():
+    return "".join("%s %s\r\n" % row for row in CONFIG)
+
+
+DESCRIPTIONS = {
+    "cap232": "Aerobatic monoplane, 1.6 m span, 3 kg, glow engine, tail-dragger. Throttle, ailerons, "
+              "elevator, rudder with the tail wheel.",
+    "aerion": "Collective-pitch helicopter, 1.35 m rotor, 3.5 kg, on skids. Collective on the throttle "
+              "stick, cyclic, tail with a heading-lock gyro.",
+    "pellora": "Small indoor helicopter, 0.34 m fixed-pitch rotor, 250 g. Height on the throttle, "
+               "heading-lock gyro. Flies in the house.",
+    "jumpjet": "Vectored-thrust jet, 2.5 kg. Four nozzles turned by channel 6: hover on them, then turn "
+               "them aft to fly on the wings.",
+}
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "data", "aircraft")
@@ -323,6 +416,12 @@ def main():
             f.write(dns(lines, parts) + "\n")
         with open(os.path.join(out, name + ".obj"), "w", newline="\n") as f:
             f.write(mesh.text())
+        with open(os.path.join(out, name + "_preview.bmp"), "wb") as f:
+            f.write(preview(mesh))
+        with open(os.path.join(out, name + ".zrs"), "w", newline="\n") as f:
+            f.write(description(name, DESCRIPTIONS[name]))
+        with open(os.path.join(out, name + ".cfg"), "w", newline="") as f:
+            f.write(config())
 
 
 if __name__ == "__main__":
