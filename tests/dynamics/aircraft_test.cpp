@@ -344,6 +344,23 @@ TEST_P(Stability, DropsFullThrottleAndFullDeflectionsStayFiniteAndBounded)
     }
 }
 
+TEST_P(Stability, EveryMeshNamesAPartOfItsModel)
+{
+    const std::string name = GetParam();
+    if (name == "glider") return;   // drawn without a mesh so far
+    load(name);
+    const std::string obj = zrtest_readfile(zrtest_sourcedir() + "/data/aircraft/" + name + ".obj");
+    int meshes = 0;
+    for (size_t at = 0; (at = obj.find("\ng ", at)) != std::string::npos; at++) {
+        const std::string mesh = obj.substr(at + 3, obj.find('\n', at + 1) - at - 3);
+        bool found = false;
+        for (object* p = f.a.part_list; p; p = p->next) found |= mesh == p->Name;
+        EXPECT_TRUE(found) << name << ": " << mesh;
+        meshes++;
+    }
+    EXPECT_GE(meshes, 3);
+}
+
 INSTANTIATE_TEST_SUITE_P(Shipped, Stability, ::testing::Values("glider", "cap232", "aerion", "pellora", "jumpjet"));
 
 }   // namespace
