@@ -231,7 +231,7 @@ def aerion():
         {"C0": 1, "Cm0": 2.0, "Cm1": -0.001, "Inertia": 0.0002},
         {"R": (0, 0, 0.25), "Trans": 0.1, "Inertia": 0.05, "Radius": 0.675, "Area": 1.43, "Sigma": 0.057,
          "ChannelP": 0, "Cp1": 1, "Kx": 4, "Ky": 4, "Dx": -0.2, "Dy": -0.2, "LossR": 0.05, "LossN": 0.05,
-         "SoundFile": "rotor", "SoundFrequencyBase": 6000, "SoundFrequencyShift": 12000},
+         "SoundFile": "rotor", "SoundFrequencyBase": 11025, "SoundFrequencyShift": 21000},
         {"R": (-0.8, 0, 0.1), "Trans": 0.45, "Inertia": 0.0005, "Radius": 0.12, "Area": 0.045, "Max": 1200},
         0.04, (0.15, 0.12, -0.25), dict(SKID, Max=500))
     parts += tips([("tailtip", (-0.88, 0, 0.05))], dict(SKID, Max=80))
@@ -272,7 +272,7 @@ def pellora():
 
 def jumpjet():
     lines = [
-        "jumpjet: a vectored-thrust jet of 2.5 kg: four nozzles of 45 N together around the centre",
+        "jumpjet: a vectored-thrust jet of 2.5 kg (electric ducted fans): four nozzles of 45 N together around the centre",
         "of gravity, turned from aft (channel 6 at -1) to straight down (channel 6 at +1).",
         "In the hover the nozzles steer: pitch and roll by differential thrust, yaw by the rear nozzle",
         "  on the far side. DampRoll is negative: more thrust on the left rolls it right.",
@@ -282,8 +282,8 @@ def jumpjet():
              ("harrier", "nozzles", {"ForceMax": 45, "R0": (0.25, 0.12, -0.02), "R1": (0.25, -0.12, -0.02),
                                      "R2": (-0.25, 0.12, -0.02), "R3": (-0.25, -0.12, -0.02), "DiffPitch": 0.3,
                                      "DiffRoll": 0.3, "DiffYaw": 0.5, "DampPitch": 0.15, "DampRoll": -0.15,
-                                     "DampYaw": 0.3, "SoundFile": "jet", "SoundFrequencyBase": 10000,
-                                     "SoundFrequencyShift": 12000})]
+                                     "DampYaw": 0.3, "SoundFile": "electric", "SoundFrequencyBase": 11025,
+                                     "SoundFrequencyShift": 22050})]
     parts += wingpair("wing", 0.16, 0.3, -0.02, 0.02, -0.03,
                       dict({"Ca00": 0.05, "Ca1": 3.5, "Cw00": 0.015, "Cw3": 1.0, "Cw5": 0.09, "Edge": 0.25,
                             "Slope": 4, "Loss": 0.6, "Cca": 0.2}, **NOBRAKE), roll_channel=1)
