@@ -24,7 +24,9 @@
 //                                             on its ground
 //                       Prints one line per interval:
 //                         t=.. x=.. y=.. z=.. vx=.. vy=.. vz=.. heading=.. pitch=.. roll=.. state=..
-//                       (metres, m/s, degrees; state 2 flying, bit 0 crashed), and at the end
+//                       (metres, m/s, degrees; state 2 flying, 4 on its wheels, bit 0 crashed)
+//                       then wheels=touching/all when it has wheels, and engine=.. rotor=..
+//                       (rad/s) for each engine and rotor, and at the end
 //                         realtime=..  simulated seconds per wall-clock second of the dynamics.
 #include "dynamics/dnsfile.h"
 #include "dynamics/modelloader.h"
@@ -164,9 +166,27 @@ void printstate(double t, const AircraftState& a)
     const double pitch = std::asin(std::fmax(-1.0, std::fmin(1.0, fz))) * Degrees;
     const double roll = std::atan2(sz, uz) * Degrees;
     std::printf("t=%.3f x=%.3f y=%.3f z=%.3f vx=%.3f vy=%.3f vz=%.3f heading=%.2f pitch=%.2f "
-                "roll=%.2f state=%d\n",
+                "roll=%.2f state=%d",
                 t, r[3] + 0.0, r[7] + 0.0, r[11] + 0.0, a.velocity[0] + 0.0, a.velocity[1] + 0.0,
                 a.velocity[2] + 0.0, heading, pitch + 0.0, roll + 0.0, int(a.state));
+    // The drive and the ground, for the models that have them: wheels touching of all wheels,
+    // engine and rotor speeds in rad/s in list order.
+    int wheels = 0, touching = 0;
+    std::string speeds;
+    for (object* p = a.part_list; p; p = p->next) {
+        const std::string kind = p->TypeName();
+        if (kind == "wheel") {
+            wheels++;
+            if (static_cast<wheel*>(p)->friction_state != 0) touching++;
+        } else if (kind == "engine" || kind == "rotor") {
+            char text[64];
+            const float w = kind == "engine" ? static_cast<engine*>(p)->speed : static_cast<rotor*>(p)->speed;
+            std::snprintf(text, sizeof text, " %s=%.1f", kind.c_str(), double(w));
+            speeds += text;
+        }
+    }
+    if (wheels) std::printf(" wheels=%d/%d", touching, wheels);
+    std::printf("%s\n", speeds.c_str());
 }
 
 // The program's mesh loading: "aircraft/<name>.obj" beside the model, when there is one.
