@@ -1,0 +1,55 @@
+// Fuzzes the main settings reader: whatever the file, every setting ends within its range, and
+// the file written from it reads back to the same settings and the same file.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/config/config.h"
+#include "engine/input/zrinput.h"
+#include "engine/system/zrsystem.h"
+#include "fuzz/configfuzz.h"
+
+namespace {
+
+void checkranges()
+{
+    for (const ConfigEntry* row = MainConfigTable; row->value_type != ConfigEnd; row++) {
+        if (row->value_type == ConfigString) {
+            const char* s = static_cast<const char*>(row->target);
+            if (strnlen(s, row->size) >= (size_t)row->size) abort();
+            if (row->rule == ConfigRuleFileName && !ConfigNameIsPlain(s)) abort();
+            continue;
+        }
+        double v = row->value_type == ConfigInt ? *static_cast<int32_t*>(row->target)
+                                                : *static_cast<float*>(row->target);
+        if (!std::isfinite(v) || v < row->lowest || v > row->highest) abort();
+    }
+}
+
+}   // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    configfuzz_enterfolder("/tmp/zrmainfuzzXXXXXX");
+    configfuzz_writefile("main.zri", data, size);
+    zrsystem_resetlog();
+    MainConfigLoad();
+    checkranges();
+    if (!MainConfigSave()) abort();
+    std::string first = configfuzz_readfile("main.zri");
+    GameState game = TheGameState;
+    int32_t width = zrsystemstate.width, height = zrsystemstate.height;
+    std::string calibration = zrinput_calibrationpath;
+    if (MainConfigLoad() != 1) abort();
+    checkranges();
+    if (width != zrsystemstate.width || height != zrsystemstate.height) abort();
+    if (calibration != zrinput_calibrationpath) abort();
+    if (strcmp(game.scenery, TheGameState.scenery) || strcmp(game.aircraft, TheGameState.aircraft))
+        abort();
+    if (!MainConfigSave() || configfuzz_readfile("main.zri") != first) abort();
+    return 0;
+}
