@@ -30,7 +30,10 @@ std::vector<double> tablevalues(const AircraftState& a)
         }
         double v = row->value_type == ConfigInt ? *static_cast<int32_t*>(row->target)
                                                 : *static_cast<float*>(row->target);
-        if (!std::isfinite(v) || v < row->lowest || v > row->highest) abort();
+        bool isfloat = row->value_type == ConfigFloat;
+        double lowest = isfloat ? (float)row->lowest : row->lowest;
+        double highest = isfloat ? (float)row->highest : row->highest;
+        if (!std::isfinite(v) || v < lowest || v > highest) abort();
         values.push_back(v);
     }
     // The axes: unit length, at right angles, right-handed; the start pose is the pose.

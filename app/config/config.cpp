@@ -237,11 +237,17 @@ void scanvalue(const ConfigEntry& row, const char* key, int32_t index, const cha
         if (end == p) return;
     }
 
+    // A float row's ends as the float that the file's text of them reads as.
+    double lowest = row.lowest, highest = row.highest;
+    if (row.value_type == ConfigFloat) {
+        lowest = (float)lowest;
+        highest = (float)highest;
+    }
     bool finite = std::isfinite(v) && std::fabs(v) < 1e300;
-    bool inrange = finite && v >= row.lowest && v <= row.highest;
+    bool inrange = finite && v >= lowest && v <= highest;
     bool ruled = !inrange || row.rule != ConfigRulePowerOfTwo || ispoweroftwo((int64_t)v);
     if (!inrange && finite && row.on_range == ConfigClamp) {
-        v = v < row.lowest ? row.lowest : row.highest;
+        v = v < lowest ? lowest : highest;
         note(path, line, "%s%s %s out of range, set to %g", key, which, shown, v);
     } else if (!inrange || !ruled) {
         double kept = row.value_type == ConfigInt ? *static_cast<int32_t*>(row.target)

@@ -121,6 +121,8 @@ TEST_F(Config, MainFilesGiveTheirRecordOrALogLineAndTheDefaults)
         {"speed clamped", "simulation_speed 5\ncontrol_sensitivity -1\nfullscreen 3\n",
          {"simulation_speed 1.20000", "control_sensitivity 0.00000", "fullscreen 1"},
          "simulation_speed 5 out of range, set to 1.2"},
+        {"the ends of a range are in it", "simulation_speed 1.2\ndistance_viewer_aircraft 0.1\n",
+         {"simulation_speed 1.20000", "distance_viewer_aircraft 0.10000"}, nullptr},
         {"NaN and infinity refused", "distance_viewer_aircraft nan\nsimulation_speed inf\n", {},
          "distance_viewer_aircraft nan refused, kept 5"},
         {"overlong name", "aircraft " + std::string(200, 'a') + "\nscenery " + std::string(127, 'b') + "\n",
