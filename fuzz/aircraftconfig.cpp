@@ -22,20 +22,7 @@ const ConfigStart start = {{10, 20, 0.5f}, 30, {-5, 0, 1.7f}};
 std::vector<double> tablevalues(const AircraftState& a)
 {
     AircraftConfigSnapshot = a;
-    std::vector<double> values;
-    for (const ConfigEntry* row = AircraftConfigTable; row->value_type != ConfigEnd; row++) {
-        if (row->value_type == ConfigString) {
-            if (!ConfigNameIsPlain(static_cast<const char*>(row->target))) abort();
-            continue;
-        }
-        double v = row->value_type == ConfigInt ? *static_cast<int32_t*>(row->target)
-                                                : *static_cast<float*>(row->target);
-        bool isfloat = row->value_type == ConfigFloat;
-        double lowest = isfloat ? (float)row->lowest : row->lowest;
-        double highest = isfloat ? (float)row->highest : row->highest;
-        if (!std::isfinite(v) || v < lowest || v > highest) abort();
-        values.push_back(v);
-    }
+    std::vector<double> values = configfuzz_checktable(AircraftConfigTable);
     // The axes: unit length, at right angles, right-handed; the start pose is the pose.
     const float* m = a.model_matrix;
     for (int i = 0; i < 3; i++) {

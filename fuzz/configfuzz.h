@@ -4,12 +4,17 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "app/config/config.h"
 
 // The files and the log go to a fresh folder, never where the fuzzer was started.
 inline void configfuzz_enterfolder(const char* pattern)
@@ -39,4 +44,26 @@ inline std::string configfuzz_readfile(const char* path)
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+// Every row of the table within what the loader accepts; the numbers, in table order.
+inline std::vector<double> configfuzz_checktable(const ConfigEntry* table)
+{
+    std::vector<double> values;
+    for (const ConfigEntry* row = table; row->value_type != ConfigEnd; row++) {
+        if (row->value_type == ConfigString) {
+            const char* s = static_cast<const char*>(row->target);
+            if (strnlen(s, row->size) >= (size_t)row->size) abort();
+            if (row->rule == ConfigRuleFileName && !ConfigNameIsPlain(s)) abort();
+            continue;
+        }
+        double v = row->value_type == ConfigInt ? *static_cast<int32_t*>(row->target)
+                                                : *static_cast<float*>(row->target);
+        bool isfloat = row->value_type == ConfigFloat;
+        double lowest = isfloat ? (float)row->lowest : row->lowest;
+        double highest = isfloat ? (float)row->highest : row->highest;
+        if (!std::isfinite(v) || v < lowest || v > highest) abort();
+        values.push_back(v);
+    }
+    return values;
 }

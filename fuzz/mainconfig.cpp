@@ -13,27 +13,6 @@
 #include "engine/system/zrsystem.h"
 #include "fuzz/configfuzz.h"
 
-namespace {
-
-void checkranges()
-{
-    for (const ConfigEntry* row = MainConfigTable; row->value_type != ConfigEnd; row++) {
-        if (row->value_type == ConfigString) {
-            const char* s = static_cast<const char*>(row->target);
-            if (strnlen(s, row->size) >= (size_t)row->size) abort();
-            if (row->rule == ConfigRuleFileName && !ConfigNameIsPlain(s)) abort();
-            continue;
-        }
-        double v = row->value_type == ConfigInt ? *static_cast<int32_t*>(row->target)
-                                                : *static_cast<float*>(row->target);
-        bool isfloat = row->value_type == ConfigFloat;
-        double lowest = isfloat ? (float)row->lowest : row->lowest;
-        double highest = isfloat ? (float)row->highest : row->highest;
-        if (!std::isfinite(v) || v < lowest || v > highest) abort();
-    }
-}
-
-}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -41,14 +20,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     configfuzz_writefile("main.zri", data, size);
     zrsystem_resetlog();
     MainConfigLoad();
-    checkranges();
+    configfuzz_checktable(MainConfigTable);
     if (!MainConfigSave()) abort();
     std::string first = configfuzz_readfile("main.zri");
     GameState game = TheGameState;
     int32_t width = zrsystemstate.width, height = zrsystemstate.height;
     std::string calibration = zrinput_calibrationpath;
     if (MainConfigLoad() != 1) abort();
-    checkranges();
+    configfuzz_checktable(MainConfigTable);
     if (width != zrsystemstate.width || height != zrsystemstate.height) abort();
     if (calibration != zrinput_calibrationpath) abort();
     if (strcmp(game.scenery, TheGameState.scenery) || strcmp(game.aircraft, TheGameState.aircraft))

@@ -43,13 +43,7 @@ void drawmesh(const object* part, zrmesh* mesh)
     float frame[16];
     partframe(part, frame);
     glMultMatrixf(frame);
-    if (mesh->stripindexcount) {
-        for (const uint32_t* s = mesh->stripindices; *s; s += *s + 1)
-            glDrawElements(GL_TRIANGLE_STRIP, (GLsizei)*s, GL_UNSIGNED_INT, s + 1);
-    } else if (mesh->triangleindexcount) {
-        glDrawElements(GL_TRIANGLES, (GLsizei)mesh->triangleindexcount, GL_UNSIGNED_INT,
-                       mesh->triangleindices);
-    }
+    zrgeometry_drawelements(mesh);
 }
 
 }   // namespace
