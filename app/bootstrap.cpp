@@ -2,6 +2,7 @@
 #include <GL/gl.h>
 
 #include "app/flight/soundrunner.h"
+#include "app/world/aircraftprep.h"
 #include "dynamics/modelloader.h"
 #include "engine/system/zrsystem.h"
 
@@ -33,7 +34,6 @@ void GameInit(const char*)
     zrsystemcallbacks = {};
     zrsystemcallbacks.onframe = bootframe;
     zrsystemcallbacks.onkey = bootkey;
-    // Models register their parts' sounds through the runner; the mesh loader joins it when
-    // flights are loaded.
-    ModelLoaderSetHooks(nullptr, RunLoadQueue);
+    // Models load their meshes and register their parts' sounds through these.
+    ModelLoaderSetHooks(AircraftLoadObj, RunLoadQueue);
 }
