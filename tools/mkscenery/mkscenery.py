@@ -447,6 +447,9 @@ def isle_windmill(coords, heights):
                         for p, c, st in hubmesh.vertices]
     rotor.strips += [[i + len(rotor.vertices) for i in s] for s in hubmesh.strips]
     rotor.vertices += hubmesh.vertices
+    # A turning object is drawn moved to its centre and turned there: its coordinates are the
+    # hub's own.
+    rotor.vertices = [(tuple(p[i] - hub[i] for i in range(3)), c, st) for p, c, st in rotor.vertices]
     return [tower], [rotor], hub
 
 
@@ -512,7 +515,6 @@ def write_isle(data):
     write_obj(os.path.join(folder, "trees.obj"), isle_trees(coords, heights))
     tower, rotor, hub = isle_windmill(coords, heights)
     write_obj(os.path.join(folder, "windmill.obj"), tower)
-    # The rotor's own coordinates are the world's: it turns about the hub in place.
     write_obj(os.path.join(folder, "windmillrotor.obj"), rotor)
     write_obj(os.path.join(folder, "pond.obj"), isle_pond())
     isle_textures(folder)
