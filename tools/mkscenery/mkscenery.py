@@ -439,7 +439,9 @@ def isle_windmill(coords, heights):
                 pts.append(tuple(hub[i] + u[i] * along + w[i] * side for i in range(3)))
         c = (0.96, 0.95, 0.90) if k % 2 else (0.86, 0.84, 0.78)
         i = [rotor.vertex(p, c) for p in pts]
+        # Both faces: back faces are culled, and the sails are seen from either side.
         rotor.strips.append([i[0], i[1], i[2], i[3]])
+        rotor.strips.append([i[1], i[0], i[3], i[2]])
     hubmesh = Mesh("hub", "cv")
     disc_strip(hubmesh, (0, 0, 0), 0.9, 8, (0.3, 0.3, 0.3))
     # The hub disc stands upright, facing the field (rotate the flat disc into the x-z plane).
