@@ -10,6 +10,7 @@
 
 #include "app/gamestate.h"
 #include "app/render/render.h"
+#include "app/world/scenery.h"
 #include "dynamics/parts.h"
 #include "engine/collision/zrcollision.h"
 #include "engine/geometry/zrgeometry.h"
@@ -296,4 +297,151 @@ TEST_F(RenderDraw, WindIndicatorTurnsAndScalesAndVarioBarRises)
     ASSERT_EQ(bar.size(), 2u);
     EXPECT_FLOAT_EQ(bar[1][2].y, 58 + 25);
     EXPECT_FLOAT_EQ(bar[1][0].x, W - 32);
+}
+
+namespace {
+
+// The shipped font on a grey background, for the drawings of text.
+class RenderText : public RenderDraw {
+protected:
+    zrfont font = {};
+    void SetUp() override
+    {
+        RenderDraw::SetUp();
+        ASSERT_EQ(zrgl_loadfont((zrtest_sourcedir() + "/data/texture/arial8b.zrf").c_str(), &font,
+                                zrgl_filternearest), 1);
+        zrgl_uploadtexture(font.texture);
+        zrgl_setfont(&font);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glEnable(GL_TEXTURE_2D);
+        glClearColor(0.5f, 0.5f, 0.5f, 1);
+    }
+    void TearDown() override
+    {
+        zrgl_setfont(nullptr);
+        RenderDraw::TearDown();
+    }
+    std::vector<uint8_t> draw(const std::function<void()>& f)
+    {
+        glClear(GL_COLOR_BUFFER_BIT);
+        f();
+        return readpixels(0, 0, size, size);
+    }
+    int grey(const std::vector<uint8_t>& px, int x, int y) { return px[((size_t)y * size + x) * 4]; }
+};
+
+}   // namespace
+
+TEST_F(RenderText, ReadingsFollowPauseAndHostileFormatsAreDrawnAsText)
+{
+    GameState g;
+    AircraftState a;
+    g.run_state = 1;
+    g.show_fps = 1, g.show_velocity = 1, g.show_altitude = 1;
+    g.fps = 60;
+    a.velocity[0] = 10;
+    const char* formats[4] = {"%.1f km/h", nullptr, "%s%s%n", "%.0f fps"};
+    std::memcpy(g.hud_formats, formats, sizeof formats);
+    zrsystem_resetlog();
+    const std::vector<uint8_t> hud = draw([&] { RenderHud(&g, &a); });
+    // The same line written out by hand: the altitude's format refused and shown as it is.
+    const std::vector<uint8_t> expected = draw([&] {
+        glColor4f(1, 1, 1, 1);
+        int x = 3;
+        for (const char* text : {"Pause", "36.0 km/h", "%s%s%n", "60 fps"}) {
+            zrgl_drawtext(x, 1, text);
+            x += (int)zrgl_textwidth(text) + 10;
+        }
+    });
+    EXPECT_EQ(hud, expected);
+    EXPECT_NE(zrtest_logline("hud: format '%s%s%n' refused"), nullptr);
+    // Running: no "Pause", the readings start at the left.
+    g.run_state = 0;
+    g.show_velocity = g.show_altitude = 0;
+    const std::vector<uint8_t> running = draw([&] { RenderHud(&g, &a); });
+    EXPECT_EQ(running, draw([&] { glColor4f(1, 1, 1, 1); zrgl_drawtext(3, 1, "60 fps"); }));
+}
+
+TEST_F(RenderText, MessageStaysUntilItsTimeIsUp)
+{
+    GameState g;
+    AircraftState a;
+    std::strcpy(g.message_text, "Wind 3 m/s");
+    g.message_timer = 0.03f;
+    g.dt = 0.02f;
+    const int h = zrgl_fontlineheight(&font);
+    const int inside = size / 5 - h + 1;   // a row of the box under the text
+    std::vector<uint8_t> px = draw([&] { RenderHud(&g, &a); });
+    EXPECT_LT(grey(px, size / 2, inside), 40);   // black at 0.8 over the grey
+    EXPECT_GT(grey(px, 2, inside), 120);
+    EXPECT_NEAR(g.message_timer, 0.01f, 1e-6);
+    px = draw([&] { RenderHud(&g, &a); });       // the frame that ends it still shows it
+    EXPECT_LT(grey(px, size / 2, inside), 40);
+    px = draw([&] { RenderHud(&g, &a); });
+    EXPECT_GT(grey(px, size / 2, inside), 120);
+}
+
+TEST_F(RenderText, ConsoleShowsTheLastLogLinesFromTheTop)
+{
+    zrsystem_resetlog();
+    zrsystem_log("first line\n");
+    zrsystem_log("second line\n");
+    zrsystem_log("third line\n");
+    const int h = zrgl_fontlineheight(&font);
+    const int lines = size / h - 2;   // the band fits the test window with room under it
+    const std::vector<uint8_t> px = draw([&] { RenderTextLines(lines); });
+    auto whites = [&](int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; y++)
+            for (int x = 0; x < 100; x++) n += grey(px, x, y) > 200;
+        return n;
+    };
+    // The band of lines is darkened, the window under it is not.
+    const int band = size - lines * h;
+    EXPECT_NEAR(grey(px, size - 1, band + 1), 64, 3);
+    EXPECT_NEAR(grey(px, size - 1, band - 2), 128, 2);
+    // Three lines of text at the top, nothing below them.
+    for (int line = 1; line <= 3; line++) EXPECT_GT(whites(size - h * line, size - h * (line - 1)), 10) << line;
+    EXPECT_EQ(whites(band, size - 3 * h), 0);
+}
+
+TEST_F(RenderDraw, ModelViewShowsOnlyTheModel)
+{
+    SceneryState& s = TheSceneryState;
+    s = SceneryState{};
+    s.world_size = 8000, s.fov_base = 0.2f, s.fov_factor = 5, s.ground_type = 81, s.cloud_height = 350;
+    dummy body;
+    rotor r;
+    body.Type = 6, r.Type = 10, r.Radius = 1;
+    setframe(&body, 0, 0, 0);
+    setframe(&r, 0, 0, 0.3f);
+    body.mesh = triangle("body", 0.5f, 0);
+    r.mesh = triangle("blades", 1, 0);
+    body.next = &r;
+    AircraftState a;
+    a.part_list = &body;
+    const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 5, 1};
+    std::memcpy(a.model_matrix, m, sizeof m);
+    a.viewer_position[0] = -20, a.viewer_position[2] = 6;
+    a.viewer_up[2] = 1;
+    a.VIEW_MODE = 30;
+    float fov = 0;
+    a.fov = &fov;
+    a.gather_radius = 5;
+    GameState g;
+    g.aircraft_list = g.current_aircraft = &a;
+    // The world view draws the ground, the model, its disc and blades; the model views only
+    // the model.
+    g.run_state = 0;
+    const size_t world = feedback([&] { RenderFrame(&g, &a); }).size();
+    EXPECT_GE(world, 1u + 4u + 1u);
+    for (int state : {2, 4}) {
+        g.run_state = state;
+        const std::vector<Polygon> got = feedback([&] { RenderFrame(&g, &a); });
+        EXPECT_EQ(got.size(), 1u) << state;
+    }
+    zrgeometry_free(&body.mesh);
+    zrgeometry_free(&r.mesh);
+    s = SceneryState{};
 }
