@@ -222,11 +222,7 @@ void RenderDiscs(AircraftState* a)
             glDisable(GL_TEXTURE_2D);
         }
         glColor4fv(mesh->diffuse);
-        glInterleavedArrays(mesh->glformat, 0, mesh->vertices);
-        glPopMatrix();
-        glPushMatrix();
-        glMultMatrixf(RenderPartFrame(part));
-        RenderMeshPrimitives(mesh);
+        RenderPartMesh(part, mesh);
     }
     glPopMatrix();
 }

@@ -11,6 +11,7 @@
 #include "app/gamestate.h"
 #include "app/world/scenery.h"
 #include "dynamics/parts.h"
+#include "dynamics/vecmath.h"
 #include "engine/collision/zrcollision.h"
 #include "engine/geometry/zrgeometry.h"
 #include "engine/gl/zrgltext.h"
@@ -31,20 +32,14 @@ constexpr float Tiny = 1e-6f;
 RenderDepthEntry depthlist[RenderDepthListSize];
 int32_t sortstack[2 * 64];
 
-float dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+vec3 load(const float* v) { return {v[0], v[1], v[2]}; }
 
-void cross(const float* a, const float* b, float* out)
+// False (and v unchanged) for a vector too short to give a direction.
+bool normalize(vec3* v)
 {
-    out[0] = a[1] * b[2] - a[2] * b[1];
-    out[1] = a[2] * b[0] - a[0] * b[2];
-    out[2] = a[0] * b[1] - a[1] * b[0];
-}
-
-bool normalize(float* v)
-{
-    const float l = std::sqrt(dot(v, v));
+    const float l = length(*v);
     if (!(l > Tiny)) return false;
-    for (int i = 0; i < 3; i++) v[i] /= l;
+    *v = (1 / l) * *v;
     return true;
 }
 
@@ -59,6 +54,15 @@ const float* RenderPartFrame(const object* part)
     // X, xw, Y, yw, Z, zw, R, ww: sixteen floats in OpenGL's column order.
     static_assert(sizeof(vec3) == 3 * sizeof(float));
     return &part->X.x;
+}
+
+void RenderPartMesh(const object* part, const zrmesh* m)
+{
+    glInterleavedArrays(m->glformat, 0, m->vertices);
+    glPopMatrix();
+    glPushMatrix();
+    glMultMatrixf(RenderPartFrame(part));
+    RenderMeshPrimitives(m);
 }
 
 void RenderMeshPrimitives(const zrmesh* m)
@@ -133,11 +137,10 @@ void sceneryobjects(const SceneryState* s)
 void transparentpass(const SceneryState* s, const AircraftState* viewer, const float* view)
 {
     if (!s->transparent_meshes) return;
-    float v[3];
-    for (int i = 0; i < 3; i++) v[i] = position(viewer)[i] - viewer->viewer_position[i];
-    normalize(v);
-    const float z[3] = {view[2], view[6], view[10]};
-    const int32_t n = RenderGatherTransparent(s, v, z, depthlist);
+    vec3 v = load(position(viewer)) - load(viewer->viewer_position);
+    normalize(&v);
+    const float direction[3] = {v.x, v.y, v.z}, z[3] = {view[2], view[6], view[10]};
+    const int32_t n = RenderGatherTransparent(s, direction, z, depthlist);
     if (n > 1) RenderSortByDepth(depthlist, n);
     for (int32_t i = 1; i <= n; i++) zrgeometry_drawmesh(depthlist[i].mesh);
 }
@@ -193,18 +196,17 @@ void GlDefaultState()
 
 void RenderLookAt(const float eye[3], const float target[3], const float up[3], float view[16])
 {
-    float z[3] = {eye[0] - target[0], eye[1] - target[1], eye[2] - target[2]};
+    const vec3 e = load(eye);
+    vec3 z = e - load(target);
     // An aircraft at the eye has no direction: look along the horizontal x axis.
-    if (!normalize(z)) z[0] = 1, z[1] = 0, z[2] = 0;
-    float x[3];
-    cross(up, z, x);
+    if (!normalize(&z)) z = {1, 0, 0};
+    vec3 x = cross(load(up), z);
     // Up along the sight line (an aircraft straight overhead): take world y, then x, as up.
-    static const float fallback[2][3] = {{0, 1, 0}, {1, 0, 0}};
-    for (int k = 0; k < 2 && !normalize(x); k++) cross(fallback[k], z, x);
-    float y[3];
-    cross(z, x, y);
-    const float m[16] = {x[0], y[0], z[0], 0, x[1], y[1], z[1], 0, x[2], y[2], z[2], 0,
-                         -dot(x, eye), -dot(y, eye), -dot(z, eye), 1};
+    static const vec3 fallback[2] = {{0, 1, 0}, {1, 0, 0}};
+    for (int k = 0; k < 2 && !normalize(&x); k++) x = cross(fallback[k], z);
+    const vec3 y = cross(z, x);
+    const float m[16] = {x.x, y.x, z.x, 0, x.y, y.y, z.y, 0, x.z, y.z, z.z, 0,
+                         -dot(x, e), -dot(y, e), -dot(z, e), 1};
     std::memcpy(view, m, sizeof m);
 }
 
@@ -212,9 +214,7 @@ float RenderNearPlane(const GameState* g, const AircraftState* a, const SceneryS
 {
     const float b = s->fov_base, k = s->fov_factor;
     if (a->VIEW_MODE == ViewAutozoom) {
-        float d[3];
-        for (int i = 0; i < 3; i++) d[i] = position(a)[i] - a->viewer_position[i];
-        const float distance = std::sqrt(dot(d, d));
+        const float distance = length(load(position(a)) - load(a->viewer_position));
         float t = g->AUTOZOOM_DISTRANGE > 0
                       ? (distance - g->AUTOZOOM_DISTMIN) / g->AUTOZOOM_DISTRANGE
                       : (distance > g->AUTOZOOM_DISTMIN ? 1.0f : 0.0f);
@@ -232,12 +232,10 @@ int32_t RenderGatherTransparent(const SceneryState* s, const float v[3], const f
     int32_t n = 0;
     const SceneryTransparentMesh* t = s->transparent_meshes;
     for (; t && t->mesh && n < RenderMaxTransparent; t++) {
-        float normal[3];
-        zrgeometry_getvertexnormal(t->mesh, 0, normal);
-        if (dot(normal, v) >= FacingLimit) continue;
+        if (dot(load(zrgeometry_vertexnormaladdress(t->mesh, 0)), load(v)) >= FacingLimit) continue;
         n++;
         entries[n].mesh = t->mesh;
-        entries[n].key = dot(z, t->mesh->offset);
+        entries[n].key = dot(load(z), load(t->mesh->offset));
     }
     entries[n + 1].mesh = nullptr;
     return n;
@@ -314,11 +312,7 @@ void RenderAircraftModel(GameState* g, AircraftState* aircraft)
             glMaterialf(GL_FRONT, GL_SHININESS, m->shininess < 0     ? 0
                                                 : m->shininess > 128 ? 128
                                                                      : m->shininess);
-            glInterleavedArrays(m->glformat, 0, m->vertices);
-            glPopMatrix();
-            glPushMatrix();
-            glMultMatrixf(RenderPartFrame(part));
-            RenderMeshPrimitives(m);
+            RenderPartMesh(part, m);
         }
     }
     glPopMatrix();
