@@ -78,6 +78,10 @@ struct IsleScene {
         std::strcpy(a.name, "glider");
         if (!LoadAircraftModel(&TheSimulation, &a) || !a.meshes) return *why = "no glider", false;
         shadowstandin();
+        HudWindArrow = zrgl_loadtexture("texture/warrow.zrt", zrgl_formatrgba, zrgl_filterlinear,
+                                        zrgl_wrapclamp, zrgl_wrapclamp, 0, 0);
+        HudNoWind = zrgl_loadtexture("texture/woff.zrt", zrgl_formatrgba, zrgl_filterlinear,
+                                     zrgl_wrapclamp, zrgl_wrapclamp, 0, 0);
         zrgl_uploadalltextures();
         SkyBuildLists(&g, s);
 
@@ -97,6 +101,10 @@ struct IsleScene {
         g.aircraft_list = g.current_aircraft = &a;
         g.fps = 60;
         g.show_velocity = g.show_height = g.show_altitude = g.show_fps = 1;
+        g.show_wind = g.show_vario = 1;
+        a.channels[30] = 0.25f;   // wind from the side
+        a.channels[31] = 0.5f;
+        a.vario = 0.6f;
         static const char* formats[4] = {"%.0f km/h", "height %.1f m over %.0f m", "altitude %.0f m", "%.0f fps"};
         std::memcpy(g.hud_formats, formats, sizeof formats);
         GlDefaultState();
@@ -154,6 +162,9 @@ struct IsleScene {
         FreeAircraftModel(&TheSimulation, &a);
         zrgeometry_free(&a.meshes);
         zrgl_releasetexture(a.shadow_texture);
+        zrgl_releasetexture(HudWindArrow);
+        zrgl_releasetexture(HudNoWind);
+        HudWindArrow = HudNoWind = nullptr;
         SceneryFree(&g, &TheSceneryState);
         zrgl_deletegltextures();
         zrgl_deletecontext();
