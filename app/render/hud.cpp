@@ -317,10 +317,16 @@ void RenderHud(GameState* g, AircraftState* a)
         {g->show_altitude, 1, p[2], 0},
         {g->show_fps, 1, g->fps, 0},
     };
+    // A refused format is logged once, not every frame, until another format takes its place.
+    static const char* refused[4];
     for (int i = 0; i < 4; i++) {
         if (!readings[i].on || !g->hud_formats[i]) continue;
-        if (!HudFormatValid(g->hud_formats[i], readings[i].doubles))
+        if (HudFormatValid(g->hud_formats[i], readings[i].doubles)) {
+            refused[i] = nullptr;
+        } else if (refused[i] != g->hud_formats[i]) {
+            refused[i] = g->hud_formats[i];
             zrsystem_log("hud: format '%.40s' refused, drawn as text\n", g->hud_formats[i]);
+        }
         HudFormatReading(hudline, g->hud_formats[i], readings[i].doubles, readings[i].a,
                          readings[i].b);
         reading(&x, hudline);

@@ -303,7 +303,8 @@ void RenderAircraftModel(GameState* g, AircraftState* aircraft)
                 } else if (m->texture != remembered) {
                     glBindTexture(GL_TEXTURE_2D, m->texture->id);
                     remembered = m->texture;
-                    if (g->run_state != 2) glEnable(GL_TEXTURE_2D);
+                    // Run state 4 is the untextured model view; 2 shows the model textured.
+                    if (g->run_state != 4) glEnable(GL_TEXTURE_2D);
                 }
             }
             glMaterialfv(GL_FRONT, GL_AMBIENT, m->ambient);

@@ -355,7 +355,12 @@ TEST_F(RenderText, ReadingsFollowPauseAndHostileFormatsAreDrawnAsText)
         }
     });
     EXPECT_EQ(hud, expected);
-    EXPECT_NE(zrtest_logline("hud: format '%s%s%n' refused"), nullptr);
+    // Logged once, not at every frame.
+    draw([&] { RenderHud(&g, &a); });
+    int refusals = 0;
+    for (const char* line = zrlogtext; line < zrlogtext + zrsystem_logtextlength; line += std::strlen(line) + 1)
+        refusals += std::strstr(line, "hud: format '%s%s%n' refused") != nullptr;
+    EXPECT_EQ(refusals, 1);
     // Running: no "Pause", the readings start at the left.
     g.run_state = 0;
     g.show_velocity = g.show_altitude = 0;
