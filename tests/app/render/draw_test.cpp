@@ -446,6 +446,30 @@ TEST_F(RenderDraw, ModelViewShowsOnlyTheModel)
         const std::vector<Polygon> got = feedback([&] { RenderFrame(&g, &a); });
         EXPECT_EQ(got.size(), 1u) << state;
     }
+
+    // The cloud layer (list 2, here one green triangle in sight) comes before everything else
+    // while the viewer is below it, and last when the viewer is at its height.
+    glNewList(SkyListClouds, GL_COMPILE);
+    glColor4f(0, 1, 0, 1);
+    glBegin(GL_TRIANGLES);
+    glVertex3f(-10, -1, 5.5f), glVertex3f(-10, 1, 5.5f), glVertex3f(-10, 0, 6);
+    glEnd();
+    glEndList();
+    g.run_state = 0;
+    for (int height : {7, 6}) {
+        s.cloud_height = height;
+        const std::vector<Polygon> got = feedback([&] { RenderFrame(&g, &a); });
+        std::vector<size_t> green;
+        for (size_t i = 0; i < got.size(); i++)
+            if (got[i][0].g > 0.9f && got[i][0].r < 0.1f) green.push_back(i);
+        ASSERT_EQ(green.size(), 1u) << height;
+        if (height == 7) {
+            EXPECT_LT(green[0], got.size() - 5) << "before the model, disc and blades";
+        } else {
+            EXPECT_EQ(green[0], got.size() - 1);
+        }
+    }
+    glDeleteLists(SkyListClouds, 1);
     zrgeometry_free(&body.mesh);
     zrgeometry_free(&r.mesh);
     s = SceneryState{};
