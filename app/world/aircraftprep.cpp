@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "app/config/config.h"
-#include "app/render/aircraftmodel.h"
+#include "app/render/render.h"
 #include "dynamics/modelloader.h"
 #include "dynamics/simulation.h"
 #include "engine/geometry/zrgeometry.h"
@@ -114,7 +114,7 @@ void rendershadow(GameState& game, AircraftState& a, zrgltexture* texture, int32
     glTranslatef(-a.bounds_min[0] * n / wx, -a.bounds_min[1] * n / wy, -ShadowDepth);
     glScalef(n / wx, n / wy, n / wz);
     glColor4f(1, 1, 1, 1);
-    RenderAircraftModel(game, a);
+    RenderAircraftModel(&game, &a);
 
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, n, n, GL_RED, GL_UNSIGNED_BYTE, texture->pixels);

@@ -439,7 +439,9 @@ def isle_windmill(coords, heights):
                 pts.append(tuple(hub[i] + u[i] * along + w[i] * side for i in range(3)))
         c = (0.96, 0.95, 0.90) if k % 2 else (0.86, 0.84, 0.78)
         i = [rotor.vertex(p, c) for p in pts]
+        # Both faces: back faces are culled, and the sails are seen from either side.
         rotor.strips.append([i[0], i[1], i[2], i[3]])
+        rotor.strips.append([i[1], i[0], i[3], i[2]])
     hubmesh = Mesh("hub", "cv")
     disc_strip(hubmesh, (0, 0, 0), 0.9, 8, (0.3, 0.3, 0.3))
     # The hub disc stands upright, facing the field (rotate the flat disc into the x-z plane).
@@ -447,6 +449,9 @@ def isle_windmill(coords, heights):
                         for p, c, st in hubmesh.vertices]
     rotor.strips += [[i + len(rotor.vertices) for i in s] for s in hubmesh.strips]
     rotor.vertices += hubmesh.vertices
+    # A turning object is drawn moved to its centre and turned there: its coordinates are the
+    # hub's own.
+    rotor.vertices = [(tuple(p[i] - hub[i] for i in range(3)), c, st) for p, c, st in rotor.vertices]
     return [tower], [rotor], hub
 
 
@@ -512,7 +517,6 @@ def write_isle(data):
     write_obj(os.path.join(folder, "trees.obj"), isle_trees(coords, heights))
     tower, rotor, hub = isle_windmill(coords, heights)
     write_obj(os.path.join(folder, "windmill.obj"), tower)
-    # The rotor's own coordinates are the world's: it turns about the hub in place.
     write_obj(os.path.join(folder, "windmillrotor.obj"), rotor)
     write_obj(os.path.join(folder, "pond.obj"), isle_pond())
     isle_textures(folder)

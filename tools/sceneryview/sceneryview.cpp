@@ -2,9 +2,9 @@
 //   sceneryview DIR NAME OUT.bmp [--start K] [--size WxH] [--fov F] [--lift M]
 // DIR is a working directory holding scenery/NAME.geo (and texture/); the log is kept apart. The eye is start position K's pilot
 // eye, looking at its aircraft position raised by M metres (default 0); F is the view's field
-// number (default 0.7, larger is narrower). Drawn with plain fixed-function OpenGL the way the
-// flight draws the world: sea plane, sky, objects (turning ones at angle 0), transparent meshes
-// and the cloud layer. Needs an OpenGL context; SDL_VIDEODRIVER=offscreen gives one headless.
+// number (default 0.7, larger is narrower). Drawn by the flight's renderer with no aircraft and
+// no readings: ground plane, sky, objects (turning ones at angle 0), transparent meshes and the
+// cloud layer. Needs an OpenGL context; SDL_VIDEODRIVER=offscreen gives one headless.
 // It also writes the scenery previews (256x128) and lets authors look at their work.
 #include <GL/gl.h>
 #include <unistd.h>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/gamestate.h"
+#include "app/render/render.h"
 #include "app/world/scenery.h"
 #include "engine/geometry/zrgeometry.h"
 #include "engine/gl/zrgl.h"
@@ -55,55 +56,6 @@ bool writebmp(const std::string& path, int w, int h, const std::vector<uint8_t>&
     if (!f) return false;
     const bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
     return std::fclose(f) == 0 && ok;
-}
-
-void lookat(const float* e, const float* p)
-{
-    float z[3] = {e[0] - p[0], e[1] - p[1], e[2] - p[2]};
-    float l = std::sqrt(z[0] * z[0] + z[1] * z[1] + z[2] * z[2]);
-    for (float& v : z) v /= l;
-    float x[3] = {-z[1], z[0], 0};   // up (0, 0, 1) x z
-    l = std::sqrt(x[0] * x[0] + x[1] * x[1]);
-    for (float& v : x) v /= l;
-    const float y[3] = {z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2], z[0] * x[1] - z[1] * x[0]};
-    const float m[16] = {x[0], y[0], z[0], 0, x[1], y[1], z[1], 0, x[2], y[2], z[2], 0,
-                         -(x[0] * e[0] + x[1] * e[1] + x[2] * e[2]),
-                         -(y[0] * e[0] + y[1] * e[1] + y[2] * e[2]),
-                         -(z[0] * e[0] + z[1] * e[1] + z[2] * e[2]), 1};
-    glLoadMatrixf(m);
-}
-
-void groundplane(const SceneryState* s)
-{
-    const float S = float(s->world_size), c = 1.4f * S / 5, g = float(s->ground_repeat) / 5;
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, s->ground_texture ? s->ground_texture->id : 0);
-    glColor3f(1, 1, 1);
-    for (int i = 0; i < 10; i++) {
-        const float x = -1.4f * S + c * float(i);
-        glBegin(GL_QUAD_STRIP);
-        for (int j = 0; j <= 10; j++) {
-            const float y = -1.4f * S + c * float(j);
-            glTexCoord2f(g * float(i), g * float(j)), glVertex3f(x, y, 0);
-            glTexCoord2f(g * float(i + 1), g * float(j)), glVertex3f(x + c, y, 0);
-        }
-        glEnd();
-    }
-}
-
-void objects(const SceneryState* s)
-{
-    for (SceneryObject* o = s->objects; o; o = o->next) {
-        if (!o->geometry) continue;
-        glPushMatrix();
-        if (o->speed != 0) {
-            glTranslatef(o->centre[0], o->centre[1], o->centre[2]);
-            glRotatef(o->angle, o->axis[0], o->axis[1], o->axis[2]);
-            glTranslatef(-o->centre[0], -o->centre[1], -o->centre[2]);
-        }
-        zrgeometry_draw(o->geometry);
-        glPopMatrix();
-    }
 }
 
 }   // namespace
@@ -163,41 +115,24 @@ int main(int argc, char** argv)
     zrgl_uploadalltextures();
     SkyBuildLists(g, s);
 
-    const float* eye = s->start_viewers[start];
-    const float target[3] = {s->start_positions[start][0], s->start_positions[start][1],
-                             s->start_positions[start][2] + lift};
-    const float a = float(width) / float(height), b = s->fov_base;
-    const float nearplane = b + s->fov_factor * fov * fov / (fov * fov + 1);
+    // An aircraft without parts at the target stands for the camera: the renderer draws the
+    // world around it and nothing of it.
+    AircraftState* camera = &TheAircraftState;
+    std::memcpy(camera->viewer_position, s->start_viewers[start], sizeof camera->viewer_position);
+    for (int i = 0; i < 3; i++) camera->model_matrix[12 + i] = s->start_positions[start][i];
+    camera->model_matrix[14] += lift;
+    camera->model_matrix[0] = camera->model_matrix[5] = camera->model_matrix[10] = 1;
+    camera->model_matrix[15] = 1;
+    camera->viewer_up[2] = 1;
+    camera->VIEW_MODE = 30;
+    camera->fov = &fov;
+    g->aircraft_list = g->current_aircraft = camera;
+    zrsystemstate.width = width, zrsystemstate.height = height;
+    zrsystemstate.aspect = float(width) / float(height);
     glViewport(0, 0, width, height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glFrustum(-a * b, a * b, -b, b, nearplane, 2.0 * s->world_size);
-    glMatrixMode(GL_MODELVIEW);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthFunc(GL_LEQUAL);
-    glShadeModel(GL_SMOOTH);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_CULL_FACE);
-    lookat(eye, target);
-    glEnable(GL_DEPTH_TEST);
-    if (s->ground_type != SceneryGroundSolid) groundplane(s);
-    // The frame before left blending on, as the head-up display needs it.
-    glEnable(GL_BLEND);
-    glPushMatrix();
-    glTranslatef(eye[0], eye[1], 0);
-    glCallList(SkyListSky);
-    glPopMatrix();
-    glDisable(GL_BLEND);
-    glDisable(GL_CULL_FACE);
-    objects(s);
-    glEnable(GL_BLEND);
-    const bool belowclouds = float(s->cloud_height) > eye[2];
-    if (belowclouds) glCallList(SkyListClouds);
-    for (SceneryTransparentMesh* t = s->transparent_meshes; t && t->mesh; t++) zrgeometry_drawmesh(t->mesh);
-    glDisable(GL_CULL_FACE);
-    if (!belowclouds) glCallList(SkyListClouds);
+    GlDefaultState();
+    glClear(GL_COLOR_BUFFER_BIT);
+    RenderFrame(g, camera);
     glFinish();
 
     std::vector<uint8_t> pixels((size_t)width * height * 4);
