@@ -57,24 +57,32 @@ void zrdraw_rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
     glRecti(x0, y0, x1, y1);
 }
 
-void zrdraw_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+// Through the pixel centres: a line on the pixel grid itself lights the row or column beside
+// it on some rasterisers, which puts a bevel one pixel outside its widget.
+static void linevertices(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 {
-    // Through the pixel centres: a line on the pixel grid itself lights the row or column
-    // beside it on some rasterisers, which puts a bevel one pixel outside its widget.
-    glBegin(GL_LINES);
     glVertex2f((float)x0 + 0.5f, (float)y0 + 0.5f);
     glVertex2f((float)x1 + 0.5f, (float)y1 + 0.5f);
+}
+
+void zrdraw_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    glBegin(GL_LINES);
+    linevertices(x0, y0, x1, y1);
     glEnd();
 }
 
 void zrdraw_bevel(int32_t x0, int32_t y0, int32_t x1, int32_t y1, bool raised)
 {
+    // One batch: a software renderer pays for every glBegin.
+    glBegin(GL_LINES);
     zrdraw_color(raised ? zrdraw_white : zrdraw_black);
-    zrdraw_line(x0, y0, x0, y1 - 1);
-    zrdraw_line(x0, y1 - 1, x1 - 1, y1 - 1);
+    linevertices(x0, y0, x0, y1 - 1);
+    linevertices(x0, y1 - 1, x1 - 1, y1 - 1);
     zrdraw_color(raised ? zrdraw_black : zrdraw_white);
-    zrdraw_line(x0, y0, x1 - 1, y0);
-    zrdraw_line(x1 - 1, y0, x1 - 1, y1 - 1);
+    linevertices(x0, y0, x1 - 1, y0);
+    linevertices(x1 - 1, y0, x1 - 1, y1 - 1);
+    glEnd();
 }
 
 void zrdraw_text(int32_t x, int32_t y, const char* text)
