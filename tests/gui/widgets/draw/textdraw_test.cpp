@@ -35,6 +35,8 @@ TEST_F(TextDrawing, MultilineTextWrapsAtBlanksAndBackslashN)
         {"a\\", 80, "T 0 48 (0 0 0 1) 2"},
         // A wrap, and the next word wraps again.
         {"aa bbbb cccc", 40, "T 0 48 (0 0 0 1) 2; T 0 32 (0 0 0 1) 4; T 0 16 (0 0 0 1) 4"},
+        // After a wrap the line goes on behind the wrapped word.
+        {"aaaaa bb c", 60, "T 0 48 (0 0 0 1) 5; T 0 32 (0 0 0 1) 4"},
         // Leading and doubled blanks: the scan always moves on.
         {" ab", 80, "T 0 48 (0 0 0 1) 3"},
         {"a  b", 80, "T 0 48 (0 0 0 1) 4"},
