@@ -189,36 +189,32 @@ void zricon::draw(int32_t x, int32_t y)
 // ---------------------------------------------------------------------------------------------
 // Images
 
+// A picture over the widget's rectangle, then its children; no picture without a texture.
+static void zrdraw_picture(zrgraphic* widget, const zrgltexture* texture, const zrcolor& color,
+                           int32_t x, int32_t y)
+{
+    const int32_t ax = x + widget->X, ay = y + widget->Y;
+    if (texture) {
+        zrdraw_color(color);
+        zrdraw_texture(texture, ax, ay, ax + widget->W, ay + widget->H);
+    }
+    zrdraw_children(widget, ax, ay);
+}
+
 void zrimage::draw(int32_t x, int32_t y)
 {
-    const int32_t ax = x + X, ay = y + Y;
-    if (Texture) {
-        zrdraw_color(Color);
-        zrdraw_texture(Texture, ax, ay, ax + W, ay + H);
-    }
-    zrdraw_children(this, ax, ay);
+    zrdraw_picture(this, Texture, Color, x, y);
 }
 
 void zradaptingimage::draw(int32_t x, int32_t y)
 {
-    const int32_t ax = x + X, ay = y + Y;
-    if (Texture) {
-        zrdraw_color(Color);
-        zrdraw_texture(Texture, ax, ay, ax + W, ay + H);
-    }
-    zrdraw_children(this, ax, ay);
+    zrdraw_picture(this, Texture, Color, x, y);
 }
 
 void zradaptingbutton::draw(int32_t x, int32_t y)
 {
-    const int32_t ax = x + X, ay = y + Y;
     const bool hover = zrdisplay_hover == this;
-    const zrgltexture* texture = hover ? TextureHighlight : Texture;
-    if (texture) {
-        zrdraw_color(hover ? ColorHigh : ColorLow);
-        zrdraw_texture(texture, ax, ay, ax + W, ay + H);
-    }
-    zrdraw_children(this, ax, ay);
+    zrdraw_picture(this, hover ? TextureHighlight : Texture, hover ? ColorHigh : ColorLow, x, y);
 }
 
 // ---------------------------------------------------------------------------------------------
