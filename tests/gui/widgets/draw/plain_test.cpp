@@ -199,6 +199,9 @@ TEST_F(PlainDrawing, PlainWidgetsDrawWhatTheyShow)
              static_cast<zrcheckbox*>(g)->pressed = 1;
          },
          "I 7 10 29 (1 1 1 1)"},
+        {"zrcheckbox",   // any state that is not 0 shows as checked, never another cell
+         [](zrgraphic* g) { static_cast<zrcheckbox*>(g)->checked = -1; },
+         "I 5 10 29 (1 1 1 1)"},
         {"zrradio", [](zrgraphic* g) { strcpy(static_cast<zrradio*>(g)->Text, "abc"); },
          "I 8 10 29 (1 1 1 1); T 26 27 (0 0 0 1) 3"},
         {"zrradio",
