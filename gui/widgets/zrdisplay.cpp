@@ -1,6 +1,7 @@
 // Widget base, the display root, mouse and key dispatch, the terminal print and the two
 // handlers that hide and show windows.
 #include "gui/widgets/zrwidget.h"
+#include "gui/widgets/zrdraw.h"
 
 #include "engine/gl/zrgl.h"
 #include "engine/gl/zrgltext.h"
@@ -233,10 +234,7 @@ void zrgraphic::key(int32_t, int32_t) {}
 
 void zrgraphic::draw(int32_t x, int32_t y)
 {
-    // The last child first, so the first ends on top.
-    for (zrnode* c = last; c; c = c->previous)
-        if (zrgraphic* g = zrwidget(c))
-            g->draw(x + X, y + Y);
+    zrdraw_children(this, x + X, y + Y);
 }
 
 void zrgraphic::reloadtextures()
@@ -361,6 +359,9 @@ void zrdisplay_keyevent(int32_t key, int32_t modifiers)
 
 void zrdisplay_drawscreen()
 {
+    // Widgets rely on texturing being off between them; the frame before may have left it on.
+    if (zrgl_hascontext())
+        glDisable(GL_TEXTURE_2D);
     if (zrgraphic* screen = zrdisplay_screen())
         screen->draw(0, 0);
 }

@@ -1,10 +1,16 @@
 // The tree view: a browser of the live object tree whose nodes can be opened, clicked and
 // dragged onto other nodes.
 #include "gui/widgets/zrwidget.h"
+#include "gui/widgets/zrdraw.h"
+
+#include "engine/gl/zrgltext.h"
 
 #include "engine/system/zrsystem.h"
 
+#include <GL/gl.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -16,7 +22,35 @@ enum {
     zrtree_top = 20,
     zrtree_labelextra = 20,
     zrtree_expander = 16,
+    zrtree_defaulticon = 64,
+    zrtree_connector = 3,     // pixels from a row's origin to its children's connector cells
+    zrtree_line = 16,         // icon cells of the connectors: the vertical line,
+    zrtree_leaf = 17,         // and (+ 1 for a last child) a node without children,
+    zrtree_collapsed = 19,    // a closed node with children,
+    zrtree_open = 21,         // an open one
+    zrtree_iconsize = 32,     // room for the text of an "Icon" property
 };
+
+const zrcolor zrtree_dragcolor = {1, 1, 1, 0.7f};
+const zrcolor zrtree_dragtext = {0, 0, 0, 0.7f};
+
+// The icon cell of a node: its "Icon" property as a number, 64 without one or for 0.
+int32_t zrtree_icon(zrnode* node)
+{
+    char text[zrtree_iconsize] = "";
+    if (!node->property("Icon", text, sizeof text, 0))
+        return zrtree_defaulticon;
+    text[sizeof text - 1] = 0;
+    const int32_t cell = atoi(text);
+    return cell ? cell : zrtree_defaulticon;
+}
+
+int32_t zrtree_connectorcell(const zrnode* node)
+{
+    if (!node->first)
+        return zrtree_leaf;
+    return node->flags & zrnode_expanded ? zrtree_open : zrtree_collapsed;
+}
 
 // The root while it is still in the tree; a deleted root shows an empty tree.
 zrnode* zrtree_root(zrtree* tree)
@@ -94,6 +128,56 @@ int32_t zrtree_hitrow(zrtree* tree, int32_t x, int32_t y, zrnode* node)
 {
     zrtree_hitlabel(tree, x, y, node);
     return zrtree_hitchildren(tree, x, y, node);
+}
+
+int32_t zrtree_drawrow(zrtree* tree, int32_t x, int32_t y, zrnode* node)
+{
+    if (node == tree->highlight) {
+        zrdraw_color(zrdraw_panel);
+        zrdraw_rect(x, y, x + zrdisplay_textwidth(node->Name) + zrtree_labelextra,
+                    y + zrtree_row);
+    }
+    zrdraw_color(zrdraw_white);
+    zrgui_drawicon(zrtree_icon(node), x, y);
+    zrdraw_color(zrdraw_black);
+    zrdraw_text(x + zrtree_labelextra, y + 1, node->Name);
+    int32_t height = zrtree_row;
+    if (!node->first || !(node->flags & zrnode_expanded))
+        return height;
+    for (zrnode* c = node->first; c; c = c->next) {
+        const int32_t cell = zrtree_connectorcell(c);
+        zrdraw_color(zrdraw_white);
+        if (!c->next) {
+            zrgui_drawicon(cell + 1, x + zrtree_connector, y - height);
+            height += zrtree_drawrow(tree, x + zrtree_indent, y - height, c);
+            break;
+        }
+        zrgui_drawicon(cell, x + zrtree_connector, y - height);
+        const int32_t total = height + zrtree_drawrow(tree, x + zrtree_indent, y - height, c);
+        // The line runs along the child's open subtree down to its next sibling.
+        zrdraw_color(zrdraw_white);
+        for (height += zrtree_row; height < total; height += zrtree_row)
+            zrgui_drawicon(zrtree_line, x + zrtree_connector, y - height);
+    }
+    return height;
+}
+
+void zrtree::draw(int32_t x, int32_t y)
+{
+    const int32_t ax = x + X, ay = y + Y;
+    if (zrnode* root = zrtree_root(this)) {
+        root->flags |= zrnode_expanded;
+        zrtree_drawrow(this, ax + zrtree_left, ay + H - zrtree_top, root);
+    }
+    // The dragged node may have gone while the button was down.
+    if (dragged && zrwidget_intree(dragged)) {
+        const int32_t dx = zrmousestate.x - grabx, dy = zrmousestate.y - graby;
+        zrdraw_color(zrtree_dragcolor);
+        zrgui_drawicon(zrtree_icon(dragged), dx, dy);
+        zrdraw_color(zrtree_dragtext);
+        zrdraw_text(dx + zrtree_labelextra, dy + 1, dragged->Name);
+    }
+    zrdraw_children(this, ax, ay);
 }
 
 int32_t zrtree_width(zrtree* tree, zrnode* node)

@@ -111,6 +111,7 @@ struct zrimage : zrgraphic {
     zrtype* property(const char* name, char* text, int32_t capacity, int32_t set) override;
     void propertynames(char* list, int32_t capacity) override;
     void reloadtextures() override;
+    void draw(int32_t x, int32_t y) override;
 };
 
 // The rectangle follows the parent's size as fractions of its W and H.
@@ -127,6 +128,7 @@ struct zradaptingimage : zradapting {
     zrtype* property(const char* name, char* text, int32_t capacity, int32_t set) override;
     void propertynames(char* list, int32_t capacity) override;
     void reloadtextures() override;
+    void draw(int32_t x, int32_t y) override;
 };
 
 struct zradaptingbutton : zradaptingimage {
@@ -141,6 +143,7 @@ struct zradaptingbutton : zradaptingimage {
     void mouseup() override;
     void mousemove() override;
     void reloadtextures() override;
+    void draw(int32_t x, int32_t y) override;
 };
 
 struct zrbutton : zrgraphic {
@@ -158,9 +161,12 @@ struct zrbutton : zrgraphic {
     void mousedown() override;
     void mouseup() override;
     void mousemove() override;
+    void draw(int32_t x, int32_t y) override;
 };
 
-struct zrbuttonimage : zrbutton {};
+struct zrbuttonimage : zrbutton {
+    void draw(int32_t x, int32_t y) override;
+};
 
 struct zrcheckbox : zrgraphic {
     char Text[256] = "";
@@ -175,6 +181,7 @@ struct zrcheckbox : zrgraphic {
     void mouseup() override;
     void mousemove() override;
     void key(int32_t character, int32_t keycode) override;
+    void draw(int32_t x, int32_t y) override;
 };
 
 struct zrradio : zrgraphic {
@@ -194,6 +201,7 @@ struct zrradio : zrgraphic {
     void mousedown() override;
     void mouseup() override;
     void mousemove() override;
+    void draw(int32_t x, int32_t y) override;
 };
 
 // Clears selected on every zrradio among radio's siblings, radio included.
@@ -215,11 +223,16 @@ struct zrtext : zrgraphic {
     void update() override;
     void mousedown() override;
     void key(int32_t character, int32_t keycode) override;
+    void draw(int32_t x, int32_t y) override;
 };
-struct zrtext90 : zrtext {};
+struct zrtext90 : zrtext {
+    void draw(int32_t x, int32_t y) override;
+};
 // 1 for an object of the zrtext family.
 int32_t zrwidget_istext(const zrnode* node);
-struct zrtextmultiline : zrtext {};
+struct zrtextmultiline : zrtext {
+    void draw(int32_t x, int32_t y) override;
+};
 
 struct zrcolumn : zrgraphic {
     int32_t Height = 0;   // fixed row height; 0: each child's own H
@@ -227,6 +240,7 @@ struct zrcolumn : zrgraphic {
     zrtype* property(const char* name, char* text, int32_t capacity, int32_t set) override;
     void propertynames(char* list, int32_t capacity) override;
     void update() override;
+    void draw(int32_t x, int32_t y) override;
 };
 
 struct zrrow : zrgraphic {
@@ -234,32 +248,39 @@ struct zrrow : zrgraphic {
     zrtype* property(const char* name, char* text, int32_t capacity, int32_t set) override;
     void propertynames(char* list, int32_t capacity) override;
     void update() override;
+    void draw(int32_t x, int32_t y) override;
 };
 
 struct zrrectangle : zrgraphic {
     zrcolor Color = {0, 0, 0, 0};
     zrtype* property(const char* name, char* text, int32_t capacity, int32_t set) override;
     void propertynames(char* list, int32_t capacity) override;
+    void draw(int32_t x, int32_t y) override;
 };
 
 // Printed lines stack from the bottom; those that scroll out are deleted.
 struct zrterminal : zrrectangle {
     void update() override;
+    void draw(int32_t x, int32_t y) override;
 };
 
 struct zricon : zrgraphic {
     int32_t Icon = 0;
     zrtype* property(const char* name, char* text, int32_t capacity, int32_t set) override;
     void propertynames(char* list, int32_t capacity) override;
+    void draw(int32_t x, int32_t y) override;
 };
 
-struct zrframe : zrgraphic {};
+struct zrframe : zrgraphic {
+    void draw(int32_t x, int32_t y) override;
+};
 
 struct zrslider : zrgraphic {
     float Step = 0;      // stored only
     int32_t knob = 0;    // pixels
     zrtype* property(const char* name, char* text, int32_t capacity, int32_t set) override;
     void propertynames(char* list, int32_t capacity) override;
+    void draw(int32_t x, int32_t y) override;
 };
 
 struct zropenglarea : zrgraphic {
@@ -267,6 +288,7 @@ struct zropenglarea : zrgraphic {
     zrnodefunction Function = zrnode_nofunction;   // the draw hook
     zrtype* property(const char* name, char* text, int32_t capacity, int32_t set) override;
     void propertynames(char* list, int32_t capacity) override;
+    void draw(int32_t x, int32_t y) override;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -286,6 +308,7 @@ struct zrscreenwindow : zrgraphic {
     void propertynames(char* list, int32_t capacity) override;
     void update() override;
     void mousedown() override;
+    void draw(int32_t x, int32_t y) override;
 };
 
 struct zrwindow : zrgraphic {
@@ -302,6 +325,7 @@ struct zrwindow : zrgraphic {
     void mousedown() override;
     void mouseup() override;
     void mousemove() override;
+    void draw(int32_t x, int32_t y) override;
 };
 // Height of a zrwindow's title bar.
 int32_t zrwindow_titleheight();
@@ -309,6 +333,7 @@ int32_t zrwindow_titleheight();
 struct zrscreen : zrrectangle {
     int32_t menubar = 0;
     void update() override;
+    void draw(int32_t x, int32_t y) override;
 };
 
 struct zrmenuitem : zrgraphic {
@@ -320,11 +345,13 @@ struct zrmenuitem : zrgraphic {
     void update() override;
     void mousedown() override;
     void mousemove() override;
+    void draw(int32_t x, int32_t y) override;
 };
 
 struct zrpopup : zrgraphic {
     void update() override;
     void key(int32_t character, int32_t keycode) override;
+    void draw(int32_t x, int32_t y) override;
 };
 
 struct zrpopupitem : zrgraphic {
@@ -339,6 +366,7 @@ struct zrpopupitem : zrgraphic {
     void mouseup() override;
     void mousemove() override;
     void key(int32_t character, int32_t keycode) override;
+    void draw(int32_t x, int32_t y) override;
 };
 
 // Opens popup with its top-left corner at (x, y) in Screen coordinates; 0 when popup cannot
@@ -360,6 +388,7 @@ struct zredit : zrgraphic {
     void update() override;
     void mousedown() override;
     void key(int32_t character, int32_t keycode) override;
+    void draw(int32_t x, int32_t y) override;
 };
 enum { zredit_maxtyped = 254 };
 
@@ -379,6 +408,7 @@ struct zrscrollframe : zrgraphic {
     void mousemove() override;
     // The content (first child) as a widget, or null.
     zrgraphic* content();
+    void draw(int32_t x, int32_t y) override;
 };
 
 struct zrlistbox : zrscrollframe {
@@ -402,6 +432,7 @@ struct zrcombo : zrgraphic {
     void mousedown() override;
     // The drop-down list while it is still one of the combo box's children, else null.
     zrscrollframe* droplist();
+    void draw(int32_t x, int32_t y) override;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -423,10 +454,23 @@ struct zrtree : zrgraphic {
     void mousedown() override;
     void mouseup() override;
     void mousemove() override;
+    void draw(int32_t x, int32_t y) override;
 };
+// Draws the row of node with its lower-left corner at (x, y) and the rows of its open subtree
+// below it; their height in pixels.
+int32_t zrtree_drawrow(zrtree* tree, int32_t x, int32_t y, zrnode* node);
 // Block height of node (x, y relative to its row origin), recording hits.
 int32_t zrtree_hitrow(zrtree* tree, int32_t x, int32_t y, zrnode* node);
 int32_t zrtree_width(zrtree* tree, zrnode* node);
+
+// ---------------------------------------------------------------------------------------------
+// Drawing: every widget draws in window pixels (origin at the lower left, y up) with texturing
+// off between widgets.
+
+enum { zrgui_iconsize = 16 };   // pixels of an icon cell
+// One cell of the GUI icon texture as a 16 x 16 quad, lower-left corner at (x, y), in the
+// current colour; nothing when the icon texture failed to load.
+void zrgui_drawicon(int32_t cell, int32_t x, int32_t y);
 
 // ---------------------------------------------------------------------------------------------
 // Classes

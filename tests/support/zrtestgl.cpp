@@ -7,20 +7,63 @@
 #include "engine/platform/zrplatform.h"
 #include "engine/system/zrsystem.h"
 
-void ZrGlTest::SetUp()
+bool zrtest_openglwindow(int width, int height)
 {
-    ZrTempDir::SetUp();
-    ASSERT_TRUE(zrplatform_init()) << zrplatform_error();
+    if (!zrplatform_init()) {
+        ADD_FAILURE() << zrplatform_error();
+        return false;
+    }
     zrplatformwindow desc = {};
-    desc.width = size;
-    desc.height = size;
+    desc.width = width;
+    desc.height = height;
     desc.style = zrwindowstyle_windowed;
     desc.title = "gltest";
     int32_t pixelformat = 0;
     zrsystemstate.window = zrplatform_createwindow(desc, &pixelformat);
-    ASSERT_NE(zrsystemstate.window, nullptr);
+    if (!zrsystemstate.window) {
+        ADD_FAILURE() << "no window";
+        return false;
+    }
     zrgl_setpixelformatresult(pixelformat);
     zrgl_inittextures();
+    if (zrgl_createcontext() != 1) {
+        ADD_FAILURE() << "no context";
+        return false;
+    }
+    // Anisotropic filtering makes the software rasteriser crawl; nothing here needs it.
+    zrglcaps.anisotropic = 0;
+    return true;
+}
+
+void zrtest_closeglwindow()
+{
+    zrgl_deletegltextures();
+    zrgl_deletecontext();
+    zrgl_freealltextures();
+    if (zrsystemstate.window) zrplatform_destroywindow(zrsystemstate.window);
+    zrsystemstate.window = nullptr;
+    zrplatform_quit();
+}
+
+void zrtest_writescreenshot(const std::string& path, const std::vector<uint8_t>& rgba, int w,
+                            int h)
+{
+    std::string f = "BM" + zrtest_i32(54 + w * h * 3) + zrtest_i32(0) + zrtest_i32(54) +
+                    zrtest_i32(40) + zrtest_i32(w) + zrtest_i32(h) + std::string("\1\0\x18\0", 4) +
+                    std::string(24, 0);
+    for (int i = 0; i < w * h; i++) {
+        f += (char)rgba[i * 4 + 2];
+        f += (char)rgba[i * 4 + 1];
+        f += (char)rgba[i * 4];
+    }
+    zrtest_writefile(path, f);
+}
+
+void ZrGlTest::SetUp()
+{
+    ZrTempDir::SetUp();
+    ASSERT_TRUE(zrtest_openglwindow(size, size));
+    zrgl_deletecontext();
     makecontext();
 }
 

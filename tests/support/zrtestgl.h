@@ -23,6 +23,14 @@ protected:
     static const int size = 256;
 };
 
+// The window and context of a graphics test, width x height pixels; false after a test
+// failure. The close call drops the textures, the context and the window.
+bool zrtest_openglwindow(int width, int height);
+void zrtest_closeglwindow();
+// RGBA pixels, bottom row first, as a 24-bit bitmap for a person to look at.
+void zrtest_writescreenshot(const std::string& path, const std::vector<uint8_t>& rgba, int w,
+                            int h);
+
 // Classic bitmaps: rows as stored (bottom row first), without padding.
 std::string zrtest_bmp(int bits, int32_t width, int32_t height, const std::vector<uint8_t>& rows,
                        const std::vector<uint32_t>& palette = {});

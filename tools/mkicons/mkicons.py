@@ -176,9 +176,11 @@ def hourglass():
 
 CELLS = {
     0: closebox(),
-    1: [triangle('right', BLACK, size=3.5)],
+    # Cells 1 to 3 are drawn in a colour of the toolkit's choosing (the text colour, or black
+    # on the combo box's own arrow box): white shapes on nothing.
+    1: [triangle('right', WHITE, size=3.5)],
     2: [triangle('right', WHITE, size=3.5)],
-    3: button([triangle('down', BLACK, size=3.5)]),
+    3: [triangle('down', WHITE, size=3.5)],
     4: checkbox(False, False), 5: checkbox(True, False),
     6: checkbox(False, True), 7: checkbox(True, True),
     8: radio(False, False), 9: radio(True, False),

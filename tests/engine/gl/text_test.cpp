@@ -416,19 +416,6 @@ void drawicon(int cell, int x, int y)
     glEnd();
 }
 
-void writescreenshot(const std::string& path, const std::vector<uint8_t>& rgba, int w, int h)
-{
-    std::string f = "BM" + zrtest_i32(54 + w * h * 3) + zrtest_i32(0) + zrtest_i32(54) +
-                    zrtest_i32(40) + zrtest_i32(w) + zrtest_i32(h) + std::string("\1\0\x18\0", 4) +
-                    std::string(24, 0);
-    for (int i = 0; i < w * h; i++) {
-        f += (char)rgba[i * 4 + 2];
-        f += (char)rgba[i * 4 + 1];
-        f += (char)rgba[i * 4];
-    }
-    zrtest_writefile(path, f);
-}
-
 }   // namespace
 
 TEST_F(TextDrawing, ScreenshotOfTextAndIcons)
@@ -475,7 +462,7 @@ TEST_F(TextDrawing, ScreenshotOfTextAndIcons)
     glDisable(GL_BLEND);
     const std::vector<uint8_t> px = readpixels(0, 0, size, size);
     std::filesystem::create_directories(zrtest_binarydir() + "/screenshots");
-    writescreenshot(zrtest_binarydir() + "/screenshots/text_and_icons.bmp", px, size, size);
+    zrtest_writescreenshot(zrtest_binarydir() + "/screenshots/text_and_icons.bmp", px, size, size);
 
     auto at = [&](int x, int y) {
         const uint8_t* p = &px[(y * size + x) * 4];
