@@ -163,28 +163,7 @@ namespace {
 
 TEST_F(Helicopter, PelloraLiftsOffOnItsThrottleAndItsGustsRepeatWithTheSeed)
 {
-    auto flight = [&](std::vector<vec3>* track) {
-        load("pellora");
-        EXPECT_EQ(ModelIsPellora, 1);
-        RotorGustState = {};
-        zrsystem_seedrandom(1234);
-        standing();
-        const float course = heading();
-        bool ok = fly(10, [&] {
-            holdheight(1.0f, 0.5f, 0.5f, 0.4f);
-            level();
-            track->push_back(f.position());
-        });
-        EXPECT_TRUE(ok);
-        EXPECT_NEAR(f.position().z, 1.5f, 1.0f);   // off the ground, under the ceiling
-        EXPECT_LT(std::fabs(heading() - course), 5 * Degree);
-        f.unload();
-    };
-    std::vector<vec3> first, second;
-    flight(&first);
-    flight(&second);
-    ASSERT_EQ(first.size(), second.size());
-    for (size_t i = 0; i < first.size(); i++) ASSERT_EQ(length(first[i] - second[i]), 0) << i;
+    pelloraliftsoffandrepeatsitsgusts();
 }
 
 }   // namespace

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 constexpr float Frame = 1.0f / 60;   // s
 constexpr float Degree = 3.14159265f / 180;
@@ -129,5 +130,32 @@ protected:
     void holdheight(float z, float base, float k = 0.15f, float damping = 0.1f)
     {
         f.a.channels[0] = std::clamp(base + k * (z - f.position().z) - damping * f.velocity().z, -1.0f, 1.0f);
+    }
+    // The pellora twice from the same seed: it lifts off on its throttle, holds a metre above
+    // where it stood with its heading, and its gusts fly the same track both times.
+    void pelloraliftsoffandrepeatsitsgusts()
+    {
+        auto flight = [&](std::vector<vec3>* track) {
+            load("pellora");
+            EXPECT_EQ(ModelIsPellora, 1);
+            RotorGustState = {};
+            zrsystem_seedrandom(1234);
+            standing();
+            const float floor = f.position().z, course = heading();
+            bool ok = fly(10, [&] {
+                holdheight(floor + 1.0f, 0.5f, 0.5f, 0.4f);
+                level();
+                track->push_back(f.position());
+            });
+            EXPECT_TRUE(ok);
+            EXPECT_NEAR(f.position().z, floor + 1.5f, 1.0f);   // off the ground, under the ceiling
+            EXPECT_LT(std::fabs(heading() - course), 5 * Degree);
+            f.unload();
+        };
+        std::vector<vec3> first, second;
+        flight(&first);
+        flight(&second);
+        ASSERT_EQ(first.size(), second.size());
+        for (size_t i = 0; i < first.size(); i++) ASSERT_EQ(length(first[i] - second[i]), 0) << i;
     }
 };

@@ -108,28 +108,7 @@ TEST_F(OnScenery, PelloraLiftsOffInTheHouseAndItsGustsRepeatWithTheSeed)
 {
     scenery("house", 0);
     reach = 0.3f;
-    auto flight = [&](std::vector<vec3>* track) {
-        load("pellora");
-        EXPECT_EQ(ModelIsPellora, 1);
-        RotorGustState = {};
-        zrsystem_seedrandom(1234);
-        standing();
-        const float floor = f.position().z, course = heading();
-        bool ok = fly(8, [&] {
-            holdheight(floor + 1.0f, 0.5f, 0.5f, 0.4f);
-            level();
-            track->push_back(f.position());
-        });
-        EXPECT_TRUE(ok);
-        EXPECT_NEAR(f.position().z, floor + 1.5f, 1.0f);   // off the ground, under the ceiling
-        EXPECT_LT(std::fabs(heading() - course), 5 * Degree);
-        f.unload();
-    };
-    std::vector<vec3> first, second;
-    flight(&first);
-    flight(&second);
-    ASSERT_EQ(first.size(), second.size());
-    for (size_t i = 0; i < first.size(); i++) ASSERT_EQ(length(first[i] - second[i]), 0) << i;
+    pelloraliftsoffandrepeatsitsgusts();
 }
 
 class IsleStability : public OnScenery, public ::testing::WithParamInterface<const char*> {};
