@@ -1,9 +1,12 @@
 // SimulationStep in simulated seconds per wall-clock second: every shipped aircraft in free air
-// and standing on a flat ground (engines idling), and a large model of many wing panels and a
-// fuselage in the air. Run from anywhere; the models are written to a temporary working
-// directory.
+// and standing on a flat ground (engines idling), the same over the shipped isle's ground (its
+// collision tree gathered every frame), and a large model of many wing panels and a fuselage in
+// the air. Run from anywhere; the models are written to a temporary working directory.
+#include "app/gamestate.h"
+#include "app/world/scenery.h"
 #include "dynamics/modelloader.h"
 #include "dynamics/simulation.h"
+#include "engine/collision/zrcollision.h"
 #include "engine/system/zrsystem.h"
 
 #include <benchmark/benchmark.h>
@@ -16,9 +19,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-
-// The engine calls back into the application; the benchmarks never start it.
-void GameInit(const char*) {}
 
 namespace {
 
@@ -85,21 +85,45 @@ struct benchdir {
             std::ofstream(dir / "aircraft" / (std::string(name) + ".dns"), std::ios::binary)
                 << readfile(std::string(ZR_SOURCE_DIR) + "/data/aircraft/" + name + ".dns");
         std::ofstream(dir / "aircraft/panels.dns", std::ios::binary) << panelmodel();
+        for (const char* sub : {"scenery", "texture"})
+            std::filesystem::create_directory_symlink(std::string(ZR_SOURCE_DIR) + "/data/" + sub, dir / sub);
         std::filesystem::current_path(dir);
     }
     ~benchdir() { std::filesystem::remove_all(dir); }
     std::filesystem::path dir;
 };
 
-// In the air at 200 m flying at speed, or (speed < 0) standing on the ground, idling.
-void place(AircraftState& a, float speed)
+// The isle's ground, loaded once; start is its first start position.
+struct isle {
+    isle()
+    {
+        std::snprintf(TheSceneryState.name, sizeof TheSceneryState.name, "isle");
+        SceneryLoad(&TheGameState, &TheSceneryState);
+        for (int k = 0; k < 3; k++) start[k] = TheSceneryState.start_positions[0][k];
+    }
+    float start[3];
+};
+
+// Gathers the ground around the aircraft, as the flight frame does before each frame.
+void gather(const AircraftState& a)
 {
-    const float rows[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, speed < 0 ? 1.0f : 200.0f, 0, 0, 0, 1};
+    const float p[3] = {a.pose_rows[3], a.pose_rows[7], a.pose_rows[11]};
+    zrcollision_gather(&zrcollision_world, p, 1.5f + std::hypot(a.velocity[0], a.velocity[1], a.velocity[2]) * a.dt);
+}
+
+// In the air at 200 m flying at speed, or (speed < 0) standing on the ground, idling; over the
+// isle's start when there is an isle.
+void place(AircraftState& a, float speed, const isle* ground)
+{
+    const float x = ground ? ground->start[0] : 0, y = ground ? ground->start[1] : 0;
+    const float z = speed < 0 ? (ground ? ground->start[2] : 1.0f) : 200.0f;
+    const float rows[16] = {1, 0, 0, x, 0, 1, 0, y, 0, 0, 1, z, 0, 0, 0, 1};
     for (int i = 0; i < 16; i++) a.pose_rows[i] = rows[i];
     a.velocity[0] = std::max(speed, 0.0f);
     a.velocity[1] = a.velocity[2] = 0;
     a.ground_normal[2] = 1;
-    ContactProbe = speed < 0 ? ContactProbeFlatGround : ContactProbeNone;
+    ContactProbe = ground ? zrcollision_probeworld : speed < 0 ? ContactProbeFlatGround : ContactProbeNone;
+    if (ground) gather(a);
     if (speed < 0) {
         SimulationReset(&TheSimulation, &a);
         a.channels[0] = -1;
@@ -108,9 +132,14 @@ void place(AircraftState& a, float speed)
     }
 }
 
-void BM_SimulationStep(benchmark::State& state, const char* model, float speed)
+void BM_SimulationStep(benchmark::State& state, const char* model, float speed, bool overisle = false)
 {
     static benchdir dir;
+    const isle* ground = nullptr;
+    if (overisle) {
+        static isle loaded;
+        ground = &loaded;
+    }
     static AircraftState a;
     std::snprintf(a.name, sizeof a.name, "%s", model);
     if (!LoadAircraftModel(&TheSimulation, &a)) {
@@ -118,17 +147,18 @@ void BM_SimulationStep(benchmark::State& state, const char* model, float speed)
         return;
     }
     const float dt = float(state.range(0)) / 1000.0f;   // frame step, ms in the argument
-    place(a, speed);
+    place(a, speed, ground);
     double simulated = 0;
     int64_t frames = 0, crashes = 0;
     for (auto _ : state) {
         a.dt = dt;
+        if (ground) gather(a);
         SimulationStep(&TheSimulation, &a);
         simulated += a.dt;
         // Back to the start every 60 simulated seconds, before it reaches the ground or a crash
         // stops it.
         if (a.state & DynamicsCrashed) crashes++;
-        if (++frames % int64_t(60 / dt) == 0 || a.state & DynamicsCrashed) place(a, speed);
+        if (++frames % int64_t(60 / dt) == 0 || a.state & DynamicsCrashed) place(a, speed, ground);
     }
     state.counters["sim_s_per_wall_s"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
     state.counters["substeps"] = benchmark::Counter(simulated * 1000, benchmark::Counter::kIsRate);
@@ -151,5 +181,16 @@ BENCHMARK_CAPTURE(BM_SimulationStep, cap232_ground, "cap232", -1.0f)->Arg(16);
 BENCHMARK_CAPTURE(BM_SimulationStep, aerion_ground, "aerion", -1.0f)->Arg(16);
 BENCHMARK_CAPTURE(BM_SimulationStep, pellora_ground, "pellora", -1.0f)->Arg(16);
 BENCHMARK_CAPTURE(BM_SimulationStep, jumpjet_ground, "jumpjet", -1.0f)->Arg(16);
+// Over the isle: in the air above it, and standing at its first start on the runway.
+BENCHMARK_CAPTURE(BM_SimulationStep, glider_isle, "glider", 7.5f, true)->Arg(16);
+BENCHMARK_CAPTURE(BM_SimulationStep, cap232_isle, "cap232", 19.0f, true)->Arg(16);
+BENCHMARK_CAPTURE(BM_SimulationStep, aerion_isle, "aerion", 0.0f, true)->Arg(16);
+BENCHMARK_CAPTURE(BM_SimulationStep, pellora_isle, "pellora", 0.0f, true)->Arg(16);
+BENCHMARK_CAPTURE(BM_SimulationStep, jumpjet_isle, "jumpjet", 18.0f, true)->Arg(16);
+BENCHMARK_CAPTURE(BM_SimulationStep, glider_isle_ground, "glider", -1.0f, true)->Arg(16);
+BENCHMARK_CAPTURE(BM_SimulationStep, cap232_isle_ground, "cap232", -1.0f, true)->Arg(16);
+BENCHMARK_CAPTURE(BM_SimulationStep, aerion_isle_ground, "aerion", -1.0f, true)->Arg(16);
+BENCHMARK_CAPTURE(BM_SimulationStep, pellora_isle_ground, "pellora", -1.0f, true)->Arg(16);
+BENCHMARK_CAPTURE(BM_SimulationStep, jumpjet_isle_ground, "jumpjet", -1.0f, true)->Arg(16);
 
 BENCHMARK_MAIN();

@@ -8,8 +8,9 @@ aircraft <name>: <name>.dns (the parts and their coefficients), <name>.obj (the 
 text geometry: one mesh per drawn part, named like the part, built from coloured boxes in
 body axes, metres, x forward, y left, z up), <name>_preview.bmp (128 x 128, 24 bits: the
 boxes seen from the front left and above), <name>.zrs (the chooser's description) and
-<name>.cfg (the starting settings: views and wind; its scenery "none" makes every scenery put
-the aircraft at its own start). The output is the same on every run.
+<name>.cfg (the starting settings: views and wind, the aircraft's scenery and its pose at that
+scenery's first start position, read from data/scenery/<scenery>.geo). The output is the same on
+every run.
 """
 
 import math
@@ -377,21 +378,45 @@ def description(name, text):
     return "// %s: the aircraft chooser's description\nWindowLoadDescription.Text = \"%s\"\n" % (name, text)
 
 
-CONFIG = [("AIRCRAFTPOSITION", "0.00000 0.00000 0.00000"),
-          ("AIRCRAFTORIENTATION", "1.00000 0.00000 0.00000 0.00000 1.00000 0.00000 0.00000 0.00000 1.00000"),
-          ("AIRCRAFTVELOCITY", "0.00000 0.00000 0.00000"), ("VIEWING_POSITION", "0.00000 0.00000 0.00000"),
-          ("VIEW_MODE", "30"), ("FIELD_OF_VIEW_RCPILOT", "0.70000"), ("FIELD_OF_VIEW_AUTOZOOM", "0.70000"),
+CONFIG = [("VIEW_MODE", "30"), ("FIELD_OF_VIEW_RCPILOT", "0.70000"), ("FIELD_OF_VIEW_AUTOZOOM", "0.70000"),
           ("FIELD_OF_VIEW_FOLLOW", "0.25000"), ("FIELD_OF_VIEW_COCKPIT", "0.25000"),
           ("FOLLOWMODE_TIMEDISTANCE", "0.50000"), ("FOLLOWMODE_MIN_DISTANCE", "0.50000"),
           ("FOLLOWMODE_HEIGHT", "0.10000"), ("COCKPITMODE_DISTANCE", "1.00000"), ("COCKPITMODE_HEIGHT", "0.05000"),
           ("COCKPITMODE_MIN_HEIGHT", "-1.00000"), ("COCKPITMODE_MAX_HEIGHT", "1.00000"),
           ("COCKPITMODE_MIN_DISTANCE", "0.50000"), ("COCKPITMODE_MAX_DISTANCE", "2.00000"),
           ("WIND_DIRECTION", "0.00000"), ("WIND_VELOCITY", "0.10000"), ("AUTOZOOM_FACTOR", "12.00000"),
-          ("AUTOZOOM_DISTMIN", "5.00000"), ("AUTOZOOM_DISTRANGE", "300.00000"), ("SCENERY", "none")]
+          ("AUTOZOOM_DISTMIN", "5.00000"), ("AUTOZOOM_DISTRANGE", "300.00000")]
+
+SCENERIES = {"cap232": "isle", "aerion": "isle", "pellora": "house", "jumpjet": "isle"}
 
 
-def config():
-    return "".join("%s %s\r\n" % row for row in CONFIG)
+def firststart(scenery):
+    """The first start position of a shipped scenery: position, heading (degrees), viewer."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "scenery", scenery + ".geo")
+    with open(path) as f:
+        for line in f:
+            words = line.split()
+            if words and words[0] == "START_POSITION":
+                v = [float(w) for w in words[1:8]]
+                return v[0:3], v[3], v[4:7]
+    raise SystemExit("mkaircraft: %s has no start position" % path)
+
+
+def floats(values):
+    return " ".join("%.5f" % (v + 0.0) for v in values)
+
+
+def config(name):
+    # Standing at the scenery's first start, turned to its heading, as the flight starts there.
+    scenery = SCENERIES[name]
+    position, heading, viewer = firststart(scenery)
+    h = math.radians(heading)
+    forward, side, up = (math.cos(h), -math.sin(h), 0.0), (math.sin(h), math.cos(h), 0.0), (0.0, 0.0, 1.0)
+    rows = [("AIRCRAFTPOSITION", floats(position)),
+            ("AIRCRAFTORIENTATION", floats(axis[r] for r in range(3) for axis in (forward, side, up))),
+            ("AIRCRAFTVELOCITY", floats((0, 0, 0))), ("VIEWING_POSITION", floats(viewer))]
+    rows += CONFIG + [("SCENERY", scenery)]
+    return "".join("%s %s\r\n" % row for row in rows)
 
 
 DESCRIPTIONS = {
@@ -421,7 +446,7 @@ def main():
         with open(os.path.join(out, name + ".zrs"), "w", newline="\n") as f:
             f.write(description(name, DESCRIPTIONS[name]))
         with open(os.path.join(out, name + ".cfg"), "w", newline="") as f:
-            f.write(config())
+            f.write(config(name))
 
 
 if __name__ == "__main__":
