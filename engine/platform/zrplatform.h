@@ -62,8 +62,10 @@ void zrplatform_setmessagewindow(void* window);
 
 // OpenGL contexts.
 void* zrplatform_glcreatecontext(void* window);
-void zrplatform_glmakecurrent(void* window, void* context);
+// Both return 0 on failure (zrplatform_error says why); a swap fails when the window's
+// context is not the current one.
+int32_t zrplatform_glmakecurrent(void* window, void* context);
 void zrplatform_gldeletecontext(void* context);
-void zrplatform_glswap(void* window);
+int32_t zrplatform_glswap(void* window);
 void* zrplatform_glgetprocaddress(const char* name);
 int32_t zrplatform_glstencilbits();

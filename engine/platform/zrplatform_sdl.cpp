@@ -154,6 +154,8 @@ void* zrplatform_createintro()
         SDL_FreeSurface(picture);
         return nullptr;
     }
+    // A plain picture needs no OpenGL renderer of its own beside the main window's context.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Cursor* busy = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAITARROW);
     if (busy) SDL_SetCursor(busy);
     // Painted twice: once at once, once after the window manager has mapped it.
@@ -456,9 +458,14 @@ void* zrplatform_glcreatecontext(void* window)
     return c;
 }
 
-void zrplatform_glmakecurrent(void* window, void* context)
+int32_t zrplatform_glmakecurrent(void* window, void* context)
 {
-    if (window) SDL_GL_MakeCurrent((SDL_Window*)window, context);
+    if (!window) return 0;
+    if (SDL_GL_MakeCurrent((SDL_Window*)window, context) != 0) {
+        lasterror = SDL_GetError();
+        return 0;
+    }
+    return 1;
 }
 
 void zrplatform_gldeletecontext(void* context)
@@ -466,9 +473,17 @@ void zrplatform_gldeletecontext(void* context)
     if (context) SDL_GL_DeleteContext(context);
 }
 
-void zrplatform_glswap(void* window)
+int32_t zrplatform_glswap(void* window)
 {
-    if (window) SDL_GL_SwapWindow((SDL_Window*)window);
+    // SDL only swaps the window whose context is current, and says so nowhere but in its
+    // error text.
+    if (!window) return 0;
+    if (SDL_GL_GetCurrentWindow() != window || !SDL_GL_GetCurrentContext()) {
+        lasterror = "the window's OpenGL context is not current";
+        return 0;
+    }
+    SDL_GL_SwapWindow((SDL_Window*)window);
+    return 1;
 }
 
 void* zrplatform_glgetprocaddress(const char* name)

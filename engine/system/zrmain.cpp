@@ -143,6 +143,12 @@ int zrsystem_main(const char* commandline)
             zrplatform_showwindow(s.window);
             zrplatform_raisewindow(s.window);
         }
+        // Taking the splash down leaves no context current under X11 (SDL paints the splash
+        // through an OpenGL renderer of its own): every pass begins with the window's current.
+        if (s.glcontext && !zrplatform_glmakecurrent(s.window, s.glcontext))
+            zrsystem_log("zrsystem:  unable to make the OpenGL context current (%s)\n",
+                         zrplatform_error());
+        zrsystem_beginswaps();
         if (zrsystemcallbacks.oninit) zrsystemcallbacks.oninit();
         if (zrsystemcallbacks.onpostinit) zrsystemcallbacks.onpostinit();
         // Whatever the init asked for, and the events the new window produced meanwhile,

@@ -237,7 +237,9 @@ uint32_t zrsystem_microseconds();
 void zrsystem_timestampstart(uint64_t* start);
 uint32_t zrsystem_timestampelapsed(const uint64_t* start);
 uint32_t zrsystem_timestamplow();
+// Shows the frame drawn; a failing swap is logged once a pass (zrsystem_beginswaps starts one).
 void zrsystem_swapbuffers();
+void zrsystem_beginswaps();
 
 // ---------------------------------------------------------------------------------------------
 // Processor and operating-system report

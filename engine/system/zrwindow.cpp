@@ -22,6 +22,7 @@ bool desktoprefreshread;
 // Frame of the last windowed main window (0 until one was mapped with a window manager).
 int32_t frameleft, frametop, frameright, framebottom;
 int32_t lastpointerx = -32768, lastpointery = -32768;
+bool swapfailurelogged;
 
 int32_t enginekey(int32_t vk)
 {
@@ -275,7 +276,16 @@ void zrsystem_windowproc(const zrmsg& m)
     }
 }
 
+void zrsystem_beginswaps()
+{
+    swapfailurelogged = false;
+}
+
 void zrsystem_swapbuffers()
 {
-    zrplatform_glswap(zrsystemstate.window);
+    // A failing swap leaves the window as it was: say so once a pass, not every frame.
+    if (!zrplatform_glswap(zrsystemstate.window) && !swapfailurelogged) {
+        swapfailurelogged = true;
+        zrsystem_log("zrsystem:  swap buffers failed (%s)\n", zrplatform_error());
+    }
 }

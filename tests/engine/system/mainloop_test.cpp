@@ -245,6 +245,35 @@ TEST_F(MainLoop, TerminationSignalEndsThroughTheNormalShutdown)
     EXPECT_NE(log().find("zrsystem:  shutdown, "), std::string::npos);
 }
 
+TEST_F(MainLoop, EveryPassDrawsWithItsContextCurrentAndAFailedSwapIsLoggedOnceAPass)
+{
+    setup = [] {
+        installdefault();
+        zrsystemcallbacks.oninit = [] {
+            note(SDL_GL_GetCurrentContext() == zrsystemstate.glcontext ? "current" : "not current");
+        };
+    };
+    onframe_do = [](int n) {
+        // Passes 1 and 2 each lose their context and swap three times.
+        if (n == 1 || n == 4) {
+            SDL_GL_MakeCurrent((SDL_Window*)zrsystemstate.window, nullptr);
+            for (int i = 0; i < 3; i++) zrsystem_swapbuffers();
+        }
+        if (n == 2) zrsystemstate.quitrequest = zrsystem_requestrecreate;
+        if (n == 5) zrsystemstate.quitrequest = zrsystem_requestexit;
+    };
+    EXPECT_EQ(runmain(), 0);
+    EXPECT_EQ(count("current"), 2);
+    std::string text = log();
+    const std::string line = "zrsystem:  swap buffers failed (the window's OpenGL context is not "
+                             "current)\n";
+    size_t first = text.find(line);
+    ASSERT_NE(first, std::string::npos) << text;
+    size_t second = text.find(line, first + 1);
+    ASSERT_NE(second, std::string::npos) << text;
+    EXPECT_EQ(text.find(line, second + 1), std::string::npos) << text;
+}
+
 TEST_F(MainLoop, StartupReportAndShutdownReport)
 {
     static void* blocks[2];
