@@ -190,6 +190,8 @@ extern int32_t zrsystem_logtextlength;
 
 void zrsystem_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void zrsystem_resetlog();
+// From now on the messages go to stderr instead of "zr.log" (the tools).
+void zrsystem_logtostderr();
 const char* zrsystem_loglinefromend(int32_t n);
 
 // ---------------------------------------------------------------------------------------------

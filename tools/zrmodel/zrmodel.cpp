@@ -273,6 +273,7 @@ int fly(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    zrsystem_logtostderr();
     if (argc == 3 && std::strcmp(argv[1], "dump") == 0) return dump(argv[2]);
     if (argc >= 3 && std::strcmp(argv[1], "fly") == 0) return fly(argc - 2, argv + 2);
     std::fprintf(stderr, "usage: zrmodel dump FILE\n       zrmodel fly FILE [--channel N=VALUE]... [--launch]"

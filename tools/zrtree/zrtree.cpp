@@ -68,15 +68,6 @@ void zrtree_print(zrnode* node, int depth)
         zrtree_print(c, depth + 1);
 }
 
-// The log text written since mark, as lines.
-void zrtree_showlog(int32_t mark)
-{
-    if (mark > zrsystem_logtextlength)
-        mark = 0;   // the log text restarted
-    for (int32_t i = mark; i < zrsystem_logtextlength; i++)
-        fputc(zrlogtext[i] ? zrlogtext[i] : '\n', stderr);
-}
-
 bool zrtree_readable(const char* path)
 {
     FILE* f = fopen(path, "rb");
@@ -92,6 +83,8 @@ bool zrtree_readable(const char* path)
 
 int main(int argc, char** argv)
 {
+    // The loader's complaints go straight to stderr; the tool leaves no log behind.
+    zrsystem_logtostderr();
     if (argc < 2) {
         fprintf(stderr, "usage: zrtree file.zrd [file.zrd|file.zrs ...]\n"
                         "loads the files in order into the object tree and prints it\n");
@@ -111,9 +104,7 @@ int main(int argc, char** argv)
             status = 1;
             continue;
         }
-        int32_t mark = zrsystem_logtextlength;
         zrnode_loadfile(argv[i], target);
-        zrtree_showlog(mark);
     }
     zrtree_print(zrnode_root, 0);
     return status;

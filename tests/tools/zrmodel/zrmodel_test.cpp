@@ -146,6 +146,23 @@ TEST_F(ZrModelFly, LaunchesAndHoldsChannels)
     EXPECT_LT(field(l[1], "y"), -3) << l[1];
 }
 
+// The tool is run in the folders people write models in: its messages go to stderr and it
+// leaves no log file, neither where it runs nor in the model's folder.
+TEST_F(ZrModelFly, WritesItsMessagesToStderrAndNoFiles)
+{
+    int status = -1;
+    std::string err = zrtest_run(toolpath() + " fly world/aircraft/glider.dns --seconds 0.1 2>&1 >/dev/null",
+                                 &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(err.find("file 'aircraft/glider.obj' not found\n"), std::string::npos) << err;
+    zrtest_run(toolpath() + " dump world/aircraft/glider.dns >/dev/null 2>&1", &status);
+    EXPECT_EQ(status, 0);
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator("."))
+        if (e.is_regular_file()) files.push_back(e.path().string());
+    EXPECT_EQ(files, std::vector<std::string>{"./world/aircraft/glider.dns"});
+}
+
 TEST_F(ZrModelFly, RefusesBadOptionsAndModelsThatCannotFly)
 {
     for (const char* bad : {"--channel 32=1", "--channel x=1", "--channel 3", "--at 1,2", "--step 0",

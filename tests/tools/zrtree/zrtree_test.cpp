@@ -62,6 +62,9 @@ TEST_F(ZrTree, PrintsTheTreeTheFilesBuildInOrder)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, tree);
     EXPECT_EQ(r.err, "zrnode:  main.zrd line 7: Stray.Parent refused \"Nowhere\"\n");
+    // The complaints went to stderr only: no log file where the tool ran.
+    EXPECT_EQ(zrtest_readfile("zr.log"), "");
+    EXPECT_NE(access("zr.log", F_OK), 0);
 }
 
 TEST_F(ZrTree, FailsWhenAFileCannotBeReadButLoadsTheOthers)
