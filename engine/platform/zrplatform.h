@@ -8,6 +8,8 @@
 
 // Starts the video and joystick subsystems; 0 on failure (zrplatform_error says why).
 int zrplatform_init();
+// 1 when the last start failed because there is no display to show a window on.
+int32_t zrplatform_nodisplay();
 void zrplatform_quit();
 const char* zrplatform_error();
 

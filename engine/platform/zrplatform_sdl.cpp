@@ -18,6 +18,7 @@ extern const unsigned int zr_icon_bmp_size;
 namespace {
 
 std::string lasterror;
+bool nodisplay;
 SDL_Surface* iconsurface;
 
 bool modesoverridden;
@@ -115,8 +116,20 @@ int zrplatform_init()
     SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "1");
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    nodisplay = false;
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0) {
         lasterror = SDL_GetError();
+        return 0;
+    }
+    // Without a display SDL quietly falls back to drivers that show nothing; only a user who
+    // asked for one of those by name gets it.
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if ((!asked || !*asked) && driver &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        nodisplay = true;
+        lasterror = "no display";
+        SDL_Quit();
         return 0;
     }
     SDL_StartTextInput();
@@ -132,6 +145,11 @@ void zrplatform_quit()
     messagewindow = nullptr;
     geometrypending = false;
     SDL_Quit();
+}
+
+int32_t zrplatform_nodisplay()
+{
+    return nodisplay ? 1 : 0;
 }
 
 const char* zrplatform_error()

@@ -1,4 +1,5 @@
 // Engine main: start-up report, the outer loop of passes, the message loop and shutdown.
+#include <cstdio>
 #include <cstdlib>
 
 #include "engine/audio/zrsound.h"
@@ -125,6 +126,11 @@ int zrsystem_main(const char* commandline)
     GameInit(gamecommandline);
     // The platform's start stands for registering the window class.
     if (!platformup) platformup = zrplatform_init() != 0;
+    if (!platformup && zrplatform_nodisplay()) {
+        static const char nodisplay[] = "zrsystem:  no display\n";
+        std::fputs(nodisplay, stderr);
+        zrsystem_fatal(nodisplay);
+    }
     if (!platformup) {
         zrsystem_log("zrsystem:  unable to register window class (%s)\n", zrplatform_error());
         zrsystem_fatal(nullptr);

@@ -121,6 +121,19 @@ TEST_F(Program, RefusedFullscreenModeFallsBackToAWindow)
               std::string::npos);
 }
 
+// Without a display, and with no driver asked for, SDL would run the program invisibly on
+// its offscreen driver.
+TEST_F(Program, WithoutADisplayItSaysSoAndEnds)
+{
+    // (Bounded in time: a program that runs invisibly would never end.)
+    zrrun r = sh("timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + zelvane());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("zrsystem:  no display\n"), std::string::npos) << r.output;
+    std::string log = zrtest_readfile("zr.log");
+    EXPECT_NE(log.find("zrsystem:  no display\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("init window="), std::string::npos);
+}
+
 TEST_F(Program, StartFailuresEndWithALogLineAndNonZeroStatus)
 {
     struct failcase {
