@@ -170,6 +170,15 @@ TEST_F(Dynamics, ResetLevelsTheAircraftKeepsItsHeadingAndSettlesIt)
     SimulationReset(&TheSimulation, &f.a);
     EXPECT_TRUE(allfinite(f.d(), f.a));
     EXPECT_NEAR(f.forward().z, 0, 1e-6f);
+
+    // So far down that a centimetre no longer changes the height in float: it still returns.
+    for (float z : {-3e5f, -1e7f}) {
+        ContactProbe = ContactProbeNone;
+        f.place({0, 0, z}, 0, 0);
+        SimulationReset(&TheSimulation, &f.a);
+        EXPECT_NEAR(f.position().z, z, std::fabs(z) * 1e-6f);
+        EXPECT_TRUE(allfinite(f.d(), f.a));
+    }
 }
 
 TEST_F(Dynamics, CentreOfGravityThroughTheGroundIsACrashButPlacingIsNot)
