@@ -48,6 +48,8 @@ void zrplatform_outerrect(void* window, zrwindowrect* rect);
 void zrplatform_framesize(void* window, int32_t* left, int32_t* top, int32_t* right,
                           int32_t* bottom);
 int32_t zrplatform_windowbitsperpixel(void* window);
+// Vertical refresh rate, Hz, of the display mode the window shows in (0 when unknown).
+int32_t zrplatform_windowrefresh(void* window);
 void zrplatform_leavefullscreen(void* window);
 int32_t zrplatform_isfullscreen(void* window);
 // Waits briefly for the events that creating or showing a window produces and drops them,

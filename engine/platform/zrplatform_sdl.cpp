@@ -292,22 +292,38 @@ void* zrplatform_createwindow(const zrplatformwindow& desc, int32_t* pixelformat
     if (desc.icon && iconsurface) SDL_SetWindowIcon(w, iconsurface);
     if (desc.style & zrwindowstyle_windowed) SDL_SetWindowMinimumSize(w, 640, 480);
     if (desc.fullscreen) {
-        SDL_DisplayMode want = {0, desc.width, desc.height, desc.refresh, nullptr};
+        // Only the exact mode: SDL would switch to the closest one, of another size.
+        bool found = false;
+        SDL_DisplayMode want = {};
         int n = SDL_GetNumDisplayModes(0);
-        for (int i = 0; i < n; i++) {
+        for (int i = 0; i < n && !found; i++) {
             SDL_DisplayMode m;
             if (SDL_GetDisplayMode(0, i, &m) == 0 && m.w == desc.width && m.h == desc.height &&
                 (desc.refresh == 0 || m.refresh_rate == desc.refresh)) {
                 want = m;
-                break;
+                found = true;
             }
         }
-        if (SDL_SetWindowDisplayMode(w, &want) != 0 ||
-            SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN) != 0) {
+        if (!found) {
+            lasterror = "the display has no such mode";
+        } else if (SDL_SetWindowDisplayMode(w, &want) != 0 ||
+                   SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN) != 0) {
             lasterror = SDL_GetError();
         }
     }
     return w;
+}
+
+int32_t zrplatform_windowrefresh(void* window)
+{
+    if (!window) return 0;
+    SDL_Window* w = (SDL_Window*)window;
+    SDL_DisplayMode m;
+    // A fullscreen window has its own mode; any other shows in its display's present one.
+    int result = (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN)
+                     ? SDL_GetWindowDisplayMode(w, &m)
+                     : SDL_GetCurrentDisplayMode(std::max(SDL_GetWindowDisplayIndex(w), 0), &m);
+    return result == 0 ? m.refresh_rate : 0;
 }
 
 int32_t zrplatform_isfullscreen(void* window)
