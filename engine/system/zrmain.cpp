@@ -118,6 +118,7 @@ int zrsystem_main(const char* commandline)
     // Start-up.
     s.reservedbytes = 0;
     s.reservecount = 0;
+    zrsystem_beginrun();
     zrsound_clearslots();
     zrsystem_resetlog();
     zrsystem_inittimer();

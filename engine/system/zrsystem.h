@@ -241,6 +241,9 @@ uint32_t zrsystem_timestampelapsed(const uint64_t* start);
 uint32_t zrsystem_timestamplow();
 // Shows the frame drawn; a failing swap is logged once a pass (zrsystem_beginswaps starts one).
 void zrsystem_swapbuffers();
+// Forgets what is done once a run (the desktop rate, the mode list, the last window's frame);
+// the engine main starts with it.
+void zrsystem_beginrun();
 void zrsystem_beginswaps();
 
 // ---------------------------------------------------------------------------------------------

@@ -33,6 +33,14 @@ int32_t enginekey(int32_t vk)
 }
 }   // namespace
 
+void zrsystem_beginrun()
+{
+    desktoprefreshread = false;
+    frameleft = frametop = frameright = framebottom = 0;
+    lastpointerx = lastpointery = -32768;
+    zrgl_beginrun();
+}
+
 void zrsystem_hidecursor()
 {
     if (zrsystemstate.cursorshown == 1) {

@@ -382,4 +382,6 @@ TEST_F(MainLoop, StartupReportAndShutdownReport)
     size_t first = text.find("zrsystem:  fullscreen modes=");
     EXPECT_EQ(text.find("zrsystem:  fullscreen modes=", first + 1), std::string::npos);
     EXPECT_EQ(count("oninit"), 2);
+    zrsystem_release(&blocks[0]);
+    zrsystem_release(&blocks[1]);
 }
