@@ -86,6 +86,7 @@ int dump(const char* path)
         return 1;
     }
     object* list = ReadDnsFile(path);
+    if (!list) std::fprintf(stderr, "zrmodel: %s holds no parts\n", path);
     for (object* p = list; p; p = p->next) std::printf("%s\n", partline(p).c_str());
     while (list) {
         object* next = list->next;
@@ -175,6 +176,8 @@ int fly(int argc, char** argv)
     for (int i = 1; i < argc; i++) {
         std::string_view arg = argv[i];
         const bool hasvalue = i + 1 < argc;
+        for (const char* valued : {"--channel", "--at", "--heading", "--step", "--seconds", "--every"})
+            if (arg == valued && !hasvalue) return flyusage((std::string(arg) + " needs a value").c_str());
         if (arg == "--launch") {
             o.launch = true;
         } else if (arg == "--channel" && hasvalue) {
@@ -274,9 +277,11 @@ int fly(int argc, char** argv)
 int main(int argc, char** argv)
 {
     zrsystem_logtostderr();
+    const bool help = argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
     if (argc == 3 && std::strcmp(argv[1], "dump") == 0) return dump(argv[2]);
     if (argc >= 3 && std::strcmp(argv[1], "fly") == 0) return fly(argc - 2, argv + 2);
-    std::fprintf(stderr, "usage: zrmodel dump FILE\n       zrmodel fly FILE [--channel N=VALUE]... [--launch]"
-                         " [--at X,Y,Z] [--heading DEG] [--step S] [--seconds T] [--every T]\n");
-    return 2;
+    std::fprintf(help ? stdout : stderr,
+                 "usage: zrmodel dump FILE\n       zrmodel fly FILE [--channel N=VALUE]... [--launch]"
+                 " [--at X,Y,Z] [--heading DEG] [--step S] [--seconds T] [--every T]\n");
+    return help ? 0 : 2;
 }

@@ -85,10 +85,11 @@ int main(int argc, char** argv)
 {
     // The loader's complaints go straight to stderr; the tool leaves no log behind.
     zrsystem_logtostderr();
-    if (argc < 2) {
-        fprintf(stderr, "usage: zrtree file.zrd [file.zrd|file.zrs ...]\n"
-                        "loads the files in order into the object tree and prints it\n");
-        return 2;
+    const bool help = argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0);
+    if (argc < 2 || help) {
+        fprintf(help ? stdout : stderr, "usage: zrtree file.zrd [file.zrd|file.zrs ...]\n"
+                                        "loads the files in order into the object tree and prints it\n");
+        return help ? 0 : 2;
     }
     zrnode_inittree();
     // The program loads its files into the display; until the widget classes exist, into
@@ -104,7 +105,8 @@ int main(int argc, char** argv)
             status = 1;
             continue;
         }
-        zrnode_loadfile(argv[i], target);
+        if (!zrnode_loadfile(argv[i], target))
+            fprintf(stderr, "zrtree: %s yields nothing\n", argv[i]);
     }
     zrtree_print(zrnode_root, 0);
     return status;

@@ -80,10 +80,15 @@ TEST_F(ZrTree, FailsWhenAFileCannotBeReadButLoadsTheOthers)
     r = run("empty.zrd");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "zrnode zrRoot Parent=<null>\n  zrmessage zrMessages Parent=zrRoot\n");
+    EXPECT_EQ(r.err, "zrtree: empty.zrd yields nothing\n");
 
     r = run("");
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("usage: zrtree"), std::string::npos);
+    // Asked for, the usage is the answer.
+    r = run("--help");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("usage: zrtree", 0), 0u);
 }
 
 } // namespace
