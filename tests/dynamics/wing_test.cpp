@@ -237,9 +237,7 @@ TEST_F(Surfaces, FuselageDragsAndTurnsCrossFlowIntoLift)
 // from behind (u < 0), fully stalled; forward, partly stalled.
 TEST_F(Surfaces, WingForcesMatchHandComputedValues)
 {
-    w.X = {1, 0, 0};
-    w.Y = {0, 1, 0};
-    w.Z = {0, 0, -1};
+    // The fixture's frame; another size and other points.
     w.R = {-0.1f, 0.5f, 0.02f};
     w.Rl = {-0.2f, 0.5f, 0.03f};
     w.Area = 0.4f;
