@@ -190,8 +190,9 @@ extern int32_t zrsystem_logtextlength;
 
 void zrsystem_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void zrsystem_resetlog();
-// From now on the messages go to stderr instead of "zr.log" (the tools).
-void zrsystem_logtostderr();
+// Where messages go besides the log text: "zr.log" (the program), stderr or nowhere (tools).
+enum { zrlog_file, zrlog_stderr, zrlog_memory };
+void zrsystem_setlogsink(int32_t sink);
 const char* zrsystem_loglinefromend(int32_t n);
 
 // ---------------------------------------------------------------------------------------------

@@ -276,7 +276,7 @@ int fly(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    zrsystem_logtostderr();
+    zrsystem_setlogsink(zrlog_stderr);
     const bool help = argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
     if (argc == 3 && std::strcmp(argv[1], "dump") == 0) return dump(argv[2]);
     if (argc >= 3 && std::strcmp(argv[1], "fly") == 0) return fly(argc - 2, argv + 2);

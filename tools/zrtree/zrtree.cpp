@@ -68,6 +68,15 @@ void zrtree_print(zrnode* node, int depth)
         zrtree_print(c, depth + 1);
 }
 
+// The log text written since mark, as lines.
+void zrtree_showlog(int32_t mark)
+{
+    if (mark > zrsystem_logtextlength)
+        mark = 0;   // the log text restarted
+    for (int32_t i = mark; i < zrsystem_logtextlength; i++)
+        fputc(zrlogtext[i] ? zrlogtext[i] : '\n', stderr);
+}
+
 bool zrtree_readable(const char* path)
 {
     FILE* f = fopen(path, "rb");
@@ -83,8 +92,8 @@ bool zrtree_readable(const char* path)
 
 int main(int argc, char** argv)
 {
-    // The loader's complaints go straight to stderr; the tool leaves no log behind.
-    zrsystem_logtostderr();
+    // The log stays in memory (the tool leaves no file); the loader's complaints are shown.
+    zrsystem_setlogsink(zrlog_memory);
     const bool help = argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0);
     if (argc < 2 || help) {
         fprintf(help ? stdout : stderr, "usage: zrtree file.zrd [file.zrd|file.zrs ...]\n"
@@ -105,7 +114,10 @@ int main(int argc, char** argv)
             status = 1;
             continue;
         }
-        if (!zrnode_loadfile(argv[i], target))
+        int32_t mark = zrsystem_logtextlength;
+        zrnode* loaded = zrnode_loadfile(argv[i], target);
+        zrtree_showlog(mark);
+        if (!loaded)
             fprintf(stderr, "zrtree: %s yields nothing\n", argv[i]);
     }
     zrtree_print(zrnode_root, 0);
