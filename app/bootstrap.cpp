@@ -1,6 +1,9 @@
 // Minimal application until the frontend lands: a window cleared every frame, Esc ends.
 #include <GL/gl.h>
 
+#include "app/flight/soundrunner.h"
+#include "app/world/aircraftprep.h"
+#include "dynamics/modelloader.h"
 #include "engine/system/zrsystem.h"
 
 namespace {
@@ -31,4 +34,6 @@ void GameInit(const char*)
     zrsystemcallbacks = {};
     zrsystemcallbacks.onframe = bootframe;
     zrsystemcallbacks.onkey = bootkey;
+    // Models load their meshes and register their parts' sounds through these.
+    ModelLoaderSetHooks(AircraftLoadObj, RunLoadQueue);
 }

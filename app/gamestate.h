@@ -34,3 +34,8 @@ struct GameState {
 
 extern GameState TheGameState;
 extern AircraftState TheAircraftState;
+
+// The pose is kept twice: pose_rows is model_matrix transposed. These copy one form into the
+// other around every call into the dynamics.
+void AircraftPoseRowsFromMatrix(AircraftState& a);
+void AircraftMatrixFromPoseRows(AircraftState& a);

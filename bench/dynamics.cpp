@@ -1,6 +1,7 @@
-// SimulationStep in free air, in simulated seconds per wall-clock second: the sample glider, and
-// a large model of many wing panels and a fuselage. Run from anywhere; the models are written to
-// a temporary working directory.
+// SimulationStep in simulated seconds per wall-clock second: every shipped aircraft in free air
+// and standing on a flat ground (engines idling), and a large model of many wing panels and a
+// fuselage in the air. Run from anywhere; the models are written to a temporary working
+// directory.
 #include "dynamics/modelloader.h"
 #include "dynamics/simulation.h"
 #include "engine/system/zrsystem.h"
@@ -8,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -72,13 +74,16 @@ std::string panelmodel()
     return t;
 }
 
+const char* const Shipped[] = {"glider", "cap232", "aerion", "pellora", "jumpjet"};
+
 struct benchdir {
     benchdir()
     {
         dir = std::filesystem::temp_directory_path() / ("zrbench." + std::to_string(getpid()));
         std::filesystem::create_directories(dir / "aircraft");
-        std::ofstream(dir / "aircraft/glider.dns", std::ios::binary)
-            << readfile(std::string(ZR_SOURCE_DIR) + "/data/aircraft/glider.dns");
+        for (const char* name : Shipped)
+            std::ofstream(dir / "aircraft" / (std::string(name) + ".dns"), std::ios::binary)
+                << readfile(std::string(ZR_SOURCE_DIR) + "/data/aircraft/" + name + ".dns");
         std::ofstream(dir / "aircraft/panels.dns", std::ios::binary) << panelmodel();
         std::filesystem::current_path(dir);
     }
@@ -86,14 +91,21 @@ struct benchdir {
     std::filesystem::path dir;
 };
 
+// In the air at 200 m flying at speed, or (speed < 0) standing on the ground, idling.
 void place(AircraftState& a, float speed)
 {
-    const float rows[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 200, 0, 0, 0, 1};
+    const float rows[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, speed < 0 ? 1.0f : 200.0f, 0, 0, 0, 1};
     for (int i = 0; i < 16; i++) a.pose_rows[i] = rows[i];
-    a.velocity[0] = speed;
+    a.velocity[0] = std::max(speed, 0.0f);
     a.velocity[1] = a.velocity[2] = 0;
     a.ground_normal[2] = 1;
-    SimulationSetPose(&TheSimulation, &a);
+    ContactProbe = speed < 0 ? ContactProbeFlatGround : ContactProbeNone;
+    if (speed < 0) {
+        SimulationReset(&TheSimulation, &a);
+        a.channels[0] = -1;
+    } else {
+        SimulationSetPose(&TheSimulation, &a);
+    }
 }
 
 void BM_SimulationStep(benchmark::State& state, const char* model, float speed)
@@ -129,5 +141,15 @@ void BM_SimulationStep(benchmark::State& state, const char* model, float speed)
 // Frames of 16 ms (60 frames a second: 16 substeps) and of 50 ms (the longest step: 50).
 BENCHMARK_CAPTURE(BM_SimulationStep, glider, "glider", 7.5f)->Arg(16)->Arg(50);
 BENCHMARK_CAPTURE(BM_SimulationStep, panels, "panels", 12.0f)->Arg(16)->Arg(50);
+BENCHMARK_CAPTURE(BM_SimulationStep, cap232, "cap232", 19.0f)->Arg(16)->Arg(50);
+BENCHMARK_CAPTURE(BM_SimulationStep, aerion, "aerion", 0.0f)->Arg(16)->Arg(50);
+BENCHMARK_CAPTURE(BM_SimulationStep, pellora, "pellora", 0.0f)->Arg(16)->Arg(50);
+BENCHMARK_CAPTURE(BM_SimulationStep, jumpjet, "jumpjet", 18.0f)->Arg(16)->Arg(50);
+// On the ground: contacts with hits every substep.
+BENCHMARK_CAPTURE(BM_SimulationStep, glider_ground, "glider", -1.0f)->Arg(16);
+BENCHMARK_CAPTURE(BM_SimulationStep, cap232_ground, "cap232", -1.0f)->Arg(16);
+BENCHMARK_CAPTURE(BM_SimulationStep, aerion_ground, "aerion", -1.0f)->Arg(16);
+BENCHMARK_CAPTURE(BM_SimulationStep, pellora_ground, "pellora", -1.0f)->Arg(16);
+BENCHMARK_CAPTURE(BM_SimulationStep, jumpjet_ground, "jumpjet", -1.0f)->Arg(16);
 
 BENCHMARK_MAIN();

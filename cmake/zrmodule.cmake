@@ -35,10 +35,11 @@ function(zr_embed_files target)
   add_library(${target} STATIC ${out})
 endfunction()
 
-# zr_test_folder(dir libs...): one GoogleTest program from every .cpp below tests/dir;
+# zr_test_folder(dir libs...): one GoogleTest program from the .cpp files in tests/dir;
 # every test runs in its own process, and the whole program runs once more in one process.
 function(zr_test_folder dir)
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
+  # Only this folder: a folder below it (tests/app/flight under tests/app) is a program of its own.
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
   if(NOT srcs)
     return()
   endif()

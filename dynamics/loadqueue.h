@@ -12,6 +12,7 @@ enum {
     SoundPlayLooped = 102,
     SoundApply = 103,      // apply the slot's volume and frequency
     SoundRegister = 104,   // register "sound/<subject>.wav" and store the slot at result
+    SoundRelease = 105,    // give the slot back: its model is freed
     SoundEnd = 110,
 };
 

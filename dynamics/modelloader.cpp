@@ -1,8 +1,11 @@
 #include "dynamics/modelloader.h"
 
 #include "dynamics/dnsfile.h"
+#include "dynamics/engine.h"
 #include "dynamics/modelpool.h"
 #include "dynamics/partmesh.h"
+#include "dynamics/partsound.h"
+#include "dynamics/rotor.h"
 #include "dynamics/simulation.h"
 #include "dynamics/vecmath.h"
 #include "dynamics/wind.h"
@@ -87,6 +90,11 @@ bool LoadAircraftModel(simulation* s, AircraftState* a)
     char name[sizeof a->name + 1];
     std::snprintf(name, sizeof name, "%.*s", int(strnlen(a->name, sizeof a->name)), a->name);
     ModelIsPellora = zrsystem_strequal(name, "pellora") || zrsystem_strequal(name, "uh1d") ? 1 : 0;
+    // What one model's engine and gyro left behind must not steer the next model's parts.
+    SharedEngineSpeed = 0;
+    RotorRelaxRate = 0;
+    HeadingLockActive = 0;
+    ControlChannels[TailSpinChannel] = 0;
     LoadQueueRewind();
 
     dynamicsystem* d = static_cast<dynamicsystem*>(CreateObject("dynamicsystem"));
@@ -140,6 +148,8 @@ void FreeAircraftModel(simulation* s, AircraftState* a)
 {
     for (object* p = a->part_list; p;) {
         object* next = p->next;
+        // Every load registers the part sounds anew; their slots come back here.
+        PartSoundRelease(PartSoundOf(p));
         ModelPoolFree(p);
         p = next;
     }

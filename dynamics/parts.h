@@ -12,6 +12,8 @@ struct dynamicsystem;
 struct zrmesh;
 struct zrsoundslot;
 struct AircraftState;
+struct propeller;
+struct rotor;
 
 // ---------------------------------------------------------------------------------------------
 // Part classes. Settable fields carry their file keywords and stand in schema order; run-time
@@ -77,6 +79,20 @@ struct wheel : object {
     float Radius = 0, Maximum = 0, Distance = 0;
     float Kz = 0, KRoll = 0, KSRoll = 0, KSlip = 0, KSSlip = 0, Dz = 0, C0 = 0;
     float Retract = 0;
+    // Run time (body axes unless named world)
+    vec3 body_normal = {}, force = {};
+    vec3 contact_normal = {};                 // world
+    vec3 long_axis = {}, lat_axis = {};
+    vec3 contact_velocity = {};
+    float long_speed = 0, lat_speed = 0;
+    vec3 base_x = {}, base_y = {};
+    float normal_force = 0, long_force = 0, lat_force = 0;
+    int32_t contact_index = -1;               // -1: the contact table was full
+    int32_t friction_state = 0;               // 0 free, 1 rolling, 2 sticking
+    vec3 anchor = {}, contact_point = {};     // world
+    void Init(dynamicsystem* d) override;
+    void Reset(dynamicsystem* d) override;
+    void Advance(dynamicsystem* d, float dt) override;
     const char* TypeName() override;
 };
 
@@ -86,6 +102,15 @@ struct graphic : object {
 
 struct tip : object {
     float Max = 0, Kc = 0, Kd = 0, Kz = 0, Dz = 0;
+    // Run time (body axes unless named world)
+    int32_t free = 0;                         // 1 when the tip record had no hit last step
+    vec3 force = {}, body_normal = {};
+    vec3 previous_point = {}, contact_normal = {}, point = {};   // world
+    vec3 tip_velocity = {};
+    int32_t sweep_index = -1, contact_index = -1;   // -1: the contact table was full
+    void Init(dynamicsystem* d) override;
+    void Reset(dynamicsystem* d) override;
+    void Advance(dynamicsystem* d, float dt) override;
     const char* TypeName() override;
 };
 
@@ -97,6 +122,14 @@ struct engine : object {
     float Inertia = 0;
     float Cm0 = 0, Cm1 = 0, Cm2 = 0, Cm3 = 0;
     int32_t Const = 0;
+    // Run time
+    float speed = 0;                          // rad/s
+    float torque = 0;                         // net torque of the last throttled step
+    propeller* propeller_link = nullptr;
+    rotor* rotor_link = nullptr;
+    void Init(dynamicsystem* d) override;
+    void Reset(dynamicsystem* d) override;
+    void Advance(dynamicsystem* d, float dt) override;
     const char* TypeName() override;
 };
 
@@ -108,6 +141,18 @@ struct propeller : object {
     float Radius = 0, Angle = 0, Chord = 0, Blades = 0, Pitch = 0, Inertia = 0, Trans = 0, Max = 0;
     float Cp0 = 0, Cp1 = 0, Ct0 = 0, Ct1 = 0;
     float Area = 0, Sigma = 0, Theta = 0;
+    // Run time
+    vec3 force = {};                          // thrust of the last step, body axes
+    float ct = 0, cp = 0;
+    float* speed_link = nullptr;              // the engine's speed
+    float disc_alpha = 0;                     // blur disc opacity, 0..1
+    float inflow = 0;                         // filtered induced velocity, m/s
+    float speed = 0;                          // rad/s
+    float torque = 0;                         // load on the engine
+    float thrust_value = 0;                   // N
+    void Init(dynamicsystem* d) override;
+    void Reset(dynamicsystem* d) override;
+    void Advance(dynamicsystem* d, float dt) override;
     const char* TypeName() override;
 };
 
@@ -154,12 +199,30 @@ struct rotor : object {
     float Forward01 = 0, Forward02 = 0, Ground01 = 0, Ground02 = 0;
     float LossR = 0, LossN = 0, DampingX = 0, DampingY = 0;
     float Direction = 0;
+    // Run time
+    vec3 base_x = {}, base_y = {};
+    vec3 disc_normal = {};                    // world
+    vec3 body_disc_normal = {};
+    float tilt_x = 0, tilt_y = 0;
+    float tilt_rate_x = 0, tilt_rate_y = 0;   // 1/s
+    float speed = 0;                          // rad/s
+    float torque = 0;                         // load on the engine
+    float* speed_link = nullptr;
+    float* flap_link = nullptr;
+    vec3 hub_moment = {}, thrust_vector = {};
+    float ct = 0, cq = 0;
+    float disc_alpha = 0;                     // blur disc opacity, 0..0.5
+    void Init(dynamicsystem* d) override;
+    void Reset(dynamicsystem* d) override;
+    void Advance(dynamicsystem* d, float dt) override;
     const char* TypeName() override;
 };
 
 struct gyro : object {
     float Fade = 0, Angle = 0, Gain = 0;
     int32_t Channel = 0, Reverse = 0, Lock = 0;
+    void Reset(dynamicsystem* d) override;
+    void Advance(dynamicsystem* d, float dt) override;
     const char* TypeName() override;
 };
 
@@ -174,6 +237,12 @@ struct brake : object {
 
 struct vario : object {
     struct sound sound;
+    // Run time
+    float energy_height = 0, last_energy_height = 0;   // m
+    float climb_rate = 0;
+    void Init(dynamicsystem* d) override;
+    void Reset(dynamicsystem* d) override;
+    void Advance(dynamicsystem* d, float dt) override;
     const char* TypeName() override;
 };
 
@@ -185,6 +254,12 @@ struct harrier : object {
     vec3 R0 = {}, R1 = {}, R2 = {}, R3 = {};
     float DiffPitch = 0, DiffRoll = 0, DiffYaw = 0;
     float DampPitch = 0, DampRoll = 0, DampYaw = 0;
+    // Run time
+    float throttle = 0;                       // 0..1
+    float nozzle_angle = 0;                   // rad
+    void Init(dynamicsystem* d) override;
+    void Reset(dynamicsystem* d) override;
+    void Advance(dynamicsystem* d, float dt) override;
     const char* TypeName() override;
 };
 

@@ -43,3 +43,21 @@ void PartSoundSet(sound* s, float pitch, float volume)
     float f = static_cast<float>(s->SoundFrequencyBase) + unit(pitch) * static_cast<float>(s->SoundFrequencyShift);
     PartSoundApply(s, f, unit(volume));
 }
+
+void PartSoundRelease(sound* s)
+{
+    if (!s || !s->slot) return;
+    SoundCommand list[2] = {{SoundRelease, s->slot, nullptr}, {SoundEnd, nullptr, nullptr}};
+    ModelLoaderRunQueue(list);
+    s->slot = nullptr;
+}
+
+sound* PartSoundOf(object* p)
+{
+    if (auto* e = dynamic_cast<engine*>(p)) return &e->sound;
+    if (auto* q = dynamic_cast<propeller*>(p)) return &q->sound;
+    if (auto* r = dynamic_cast<rotor*>(p)) return &r->sound;
+    if (auto* v = dynamic_cast<vario*>(p)) return &v->sound;
+    if (auto* h = dynamic_cast<harrier*>(p)) return &h->sound;
+    return nullptr;
+}

@@ -14,3 +14,7 @@ void PartSoundRestart(sound* s);
 void PartSoundSet(sound* s, float pitch, float volume);
 // The same without limiting: volume and frequency in Hz as given.
 void PartSoundApply(sound* s, float frequency, float volume);
+// Gives the part's slot back when its model is freed; the part is silent afterwards.
+void PartSoundRelease(sound* s);
+// The sound record of a sounding part (engine, propeller, rotor, vario, harrier), else null.
+sound* PartSoundOf(object* part);

@@ -200,6 +200,20 @@ void ContactProbeNone(ContactRecord* list)
     for (ContactRecord* r = list; r; r = r->next) r->hits = 0;
 }
 
+void ContactProbeFlatGround(ContactRecord* list)
+{
+    for (ContactRecord* r = list; r; r = r->next) {
+        r->hits = 0;
+        const float a = r->point_a.z, b = r->point_b.z;
+        if (a * b < 0) {
+            r->hits = 1;
+            r->hit_normal[0] = {0, 0, a > 0 ? 1.0f : -1.0f};
+            r->hit_depth[0] = std::fabs(a);
+            r->hit_surface[0] = 0;
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The rigid body
 

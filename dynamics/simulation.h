@@ -64,3 +64,7 @@ void InteractionApplyBumps(interaction* table);
 using ContactProbeFunction = void (*)(ContactRecord* list);
 extern ContactProbeFunction ContactProbe;
 void ContactProbeNone(ContactRecord* list);
+// The probe over one level ground, the plane z = 0, with the probe's rules: a segment that
+// crosses it (touching does not count) hits once, the normal pointing to point_a's side, the
+// depth that of point_a. For tools and tests that need a ground without a scenery.
+void ContactProbeFlatGround(ContactRecord* list);

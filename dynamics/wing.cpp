@@ -1,27 +1,12 @@
 // Lifting surfaces and the body: wing (with the flap and brake it drives) and fuselage.
 #include "dynamics/wing.h"
 
+#include "dynamics/partforce.h"
 #include "dynamics/simulation.h"
 #include "dynamics/vecmath.h"
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-inline float cubic(float x, float c0, float c1, float c2, float c3)
-{
-    return c0 + x * (c1 + x * (c2 + x * c3));
-}
-
-// Adds force F at point P (body axes) to the substep's accumulators.
-inline void addforce(dynamicsystem* d, vec3 F, vec3 P)
-{
-    d->body_force += F;
-    d->body_torque += cross(P, F);
-}
-
-}   // namespace
 
 void wing::Init(dynamicsystem* d) { WingInit(this, d); }
 void wing::Advance(dynamicsystem* d, float dt) { WingAdvance(this, d, dt); }
@@ -46,7 +31,7 @@ void WingInit(wing* w, dynamicsystem* d)
 void WingAdvance(wing* w, dynamicsystem* d, float)
 {
     const float x = ChannelValue(ControlChannels, w->Channel);
-    const float deflect = cubic(x, w->C0, w->C1, w->C2, w->C3);
+    const float deflect = PartCubic(x, w->C0, w->C1, w->C2, w->C3);
     if (w->flap_link) *w->flap_link = deflect;
 
     // The spoiler works only at or below -0.2.
@@ -109,7 +94,7 @@ void FuselageAdvance(fuselage* f, dynamicsystem* d, float)
     const float q = 0.5f * d->density * f->Area;
     f->drag = (-q * f->Cw * speed) * f->V;
     f->lift = (q * f->Ca * speed * speed) * (f->X - ax * f->Vn);
-    addforce(d, f->lift + f->drag, f->R);
+    PartAddForce(d, f->lift + f->drag, f->R);
 }
 
 void FlapInit(flap* f, dynamicsystem*)

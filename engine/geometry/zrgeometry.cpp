@@ -712,6 +712,11 @@ static void drawone(zrmesh* m, const zrgltexture** bound)
     float shininess = m->shininess < 0 ? 0 : m->shininess > 128 ? 128 : m->shininess;
     glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, shininess);
     glInterleavedArrays(m->glformat, 0, m->vertices);
+    zrgeometry_drawelements(m);
+}
+
+void zrgeometry_drawelements(zrmesh* m)
+{
     if (m->stripindexcount) {
         for (const uint32_t* s = m->stripindices; *s; s += *s + 1)
             glDrawElements(GL_TRIANGLE_STRIP, (GLsizei)*s, GL_UNSIGNED_INT, s + 1);

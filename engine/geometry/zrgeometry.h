@@ -76,6 +76,8 @@ int32_t zrgeometry_load(const char* path, zrmesh** handle, int32_t preferbinary)
 void zrgeometry_free(zrmesh** handle);
 void zrgeometry_draw(zrmesh* first);
 void zrgeometry_drawmesh(zrmesh* mesh);
+// The strips or triangles of a mesh whose arrays are already set (glInterleavedArrays).
+void zrgeometry_drawelements(zrmesh* mesh);
 
 float* zrgeometry_vertexpositionaddress(zrmesh* mesh, uint32_t index);
 void zrgeometry_getvertexposition(zrmesh* mesh, uint32_t index, float* out);

@@ -91,7 +91,7 @@ void zrnode_release(zrnode* node)
         zrnode_messages = nullptr;
     // A node that did not come from the pool (a prototype, a field of another object) is only
     // unlinked.
-    if (!zrnodepool_contains(node))
+    if (!zrnodepool_contains(node) || (node->flags & zrnode_embedded))
         return;
     node->~zrnode();
     zrnodepool_free(node);
@@ -294,6 +294,8 @@ const char* zrnode_cannotmove(const zrnode* node, const zrnode* parent)
         return "it would be its own ancestor";
     if (node == zrnode_root)
         return "it is the root";
+    if (node->flags & zrnode_embedded)
+        return "it is part of another object";
     if ((parent->flags & zrnode_widget) && !(node->flags & zrnode_widget))
         return "it is no widget";
     if (parent == zrnode_messages && node->type != &zrmessage_class)

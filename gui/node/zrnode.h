@@ -19,6 +19,8 @@ enum {
 enum : uint32_t {
     zrnode_expanded = 1,   // a tree view shows the node's children
     zrnode_widget = 2,     // set by the widget base class: only widgets may sit under widgets
+    zrnode_embedded = 4,   // a field of another object: never moved away, never given back to
+                           // the pool on its own
 };
 
 using zrnodefunction = int32_t (*)(void* argument);
@@ -128,8 +130,8 @@ void zrnode_insertfirst(zrnode* parent, zrnode* node);
 void zrnode_append(zrnode* parent, zrnode* node);
 // The one checked re-link: unlinks node (if linked) and makes it parent's first (first 1) or
 // last child. Refused with a log line and 0 when parent is null or node itself, lies inside
-// node's subtree, node is the root, node is no widget but parent is one, or parent is the
-// message queue and node no message.
+// node's subtree, node is the root or embedded in another object, node is no widget but
+// parent is one, or parent is the message queue and node no message.
 int32_t zrnode_move(zrnode* node, zrnode* parent, int32_t first);
 // Why zrnode_move would refuse, or null when it would not.
 const char* zrnode_cannotmove(const zrnode* node, const zrnode* parent);

@@ -40,8 +40,11 @@ TEST_F(Loader, LoadsTheNamedModelWithItsBodyAndFreesAllOfIt)
     EXPECT_EQ(d->forward.x, 1);
     EXPECT_EQ(d->side.y, 1);
     EXPECT_EQ(d->world_to_body[10], 1);
-    // The centre of gravity's record is the only contact.
-    EXPECT_EQ(d->contact_table.contact_list, &d->contact_table.contacts[0]);
+    // The centre of gravity's record comes first (the end of the list), then two for each of
+    // the five skid points.
+    int records = 0;
+    for (ContactRecord* r = d->contact_table.contact_list; r; r = r->next) records++;
+    EXPECT_EQ(records, 11);
     EXPECT_EQ(d->contact_table.contacts[0].next, nullptr);
     EXPECT_EQ(d->contact_table.BumpGrid[5][5], 1.0f);
     EXPECT_FLOAT_EQ(TheWind.direction, 1.7f);

@@ -18,22 +18,6 @@ const std::string Body =
     "body.X = ( 0.1 0 0 );\nbody.Y = ( 0 0.1 0 );\nbody.Z = ( 0 0 0.1 );\n"
     "body.XT = ( 10 0 0 );\nbody.YT = ( 0 10 0 );\nbody.ZT = ( 0 0 10 );\n";
 
-// A flat ground at z = 0 for the contact table (the collision tree comes later): a record's
-// segment with one end above it and the other on or below it hits.
-void flatground(ContactRecord* list)
-{
-    for (ContactRecord* r = list; r; r = r->next) {
-        r->hits = 0;
-        const float a = r->point_a.z, b = r->point_b.z;
-        if ((a <= 0 && b > 0) || (b <= 0 && a > 0)) {
-            r->hits = 1;
-            r->hit_normal[0] = {0, 0, 1};
-            r->hit_depth[0] = -std::min(a, b);
-            r->hit_surface[0] = 0;
-        }
-    }
-}
-
 bool allfinite(const dynamicsystem* d, const AircraftState& a)
 {
     const vec3 v[] = {d->position, d->previous_position, d->velocity, d->body_velocity,
@@ -157,10 +141,12 @@ TEST_F(Dynamics, ResetLevelsTheAircraftKeepsItsHeadingAndSettlesIt)
     EXPECT_EQ(ChannelSlew[1], 1.0f);
 
     // Over the ground it stops where the centre of gravity reaches it.
-    ContactProbe = flatground;
+    ContactProbe = ContactProbeFlatGround;
     f.place({0, 0, 1}, 0, 0);
     SimulationReset(&TheSimulation, &f.a);
-    EXPECT_NEAR(f.position().z, 0.02f, 0.011f);
+    // It stops once its lowest skid, 4 cm below the centre of gravity, is in the ground, and
+    // comes back 2 cm.
+    EXPECT_NEAR(f.position().z, 0.04f, 0.011f);
     EXPECT_EQ(f.a.state, DynamicsFlying);
 
     // A nose pointing straight up has no heading left to keep; it still settles level.
@@ -183,7 +169,7 @@ TEST_F(Dynamics, ResetLevelsTheAircraftKeepsItsHeadingAndSettlesIt)
 
 TEST_F(Dynamics, CentreOfGravityThroughTheGroundIsACrashButPlacingIsNot)
 {
-    ContactProbe = flatground;
+    ContactProbe = ContactProbeFlatGround;
     ASSERT_TRUE(f.load("body", Body));
     // Placed below the ground and then high up: the next sweep must not start from below.
     f.place({0, 0, -1}, 0, 0);
@@ -321,7 +307,7 @@ struct resetcounter : object {
 
 TEST_F(Dynamics, CrashResetsEveryPart)
 {
-    ContactProbe = flatground;
+    ContactProbe = ContactProbeFlatGround;
     ASSERT_TRUE(f.load("body", Body));
     resetcounter first, last;
     dynamicsystem* d = f.d();

@@ -7,9 +7,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "engine/system/zrsystem.h"
 
 void ZrTempDir::SetUp()
 {
@@ -88,3 +91,11 @@ static const bool keepdrivers = [] {
     for (const char* l : libs) dlopen(l, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
     return true;
 }();
+
+const char* zrtest_logline(const char* text)
+{
+    for (const char* line = zrlogtext; line < zrlogtext + zrsystem_logtextlength;
+         line += std::strlen(line) + 1)
+        if (std::strncmp(line, text, std::strlen(text)) == 0) return line;
+    return nullptr;
+}

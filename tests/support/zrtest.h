@@ -22,3 +22,5 @@ std::string zrtest_run(const std::string& command, int* status);
 // Where the source tree and the build tree are.
 std::string zrtest_sourcedir();
 std::string zrtest_binarydir();
+// The line of the in-memory log (lines ended by NUL) that starts with text, or null.
+const char* zrtest_logline(const char* text);

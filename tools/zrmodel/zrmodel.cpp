@@ -12,15 +12,30 @@
 //                         --step S            frame step, seconds (default 0.01)
 //                         --seconds T         simulated time (default 10)
 //                         --every T           print interval (default 1)
+//                         --scenery DIR/scenery/NAME.geo
+//                                             fly over that scenery: its collision tree is the
+//                                             ground (the crash state when the centre of gravity
+//                                             passes through it); at the end one line
+//                                               contact surface=.. z=..
+//                                             names the surface the centre of gravity first
+//                                             went through (1 scenery, 6 the sea: water) and
+//                                             its height there, or "contact none"
+//                         --start K           start at the scenery's start position K, settled
+//                                             on its ground
 //                       Prints one line per interval:
 //                         t=.. x=.. y=.. z=.. vx=.. vy=.. vz=.. heading=.. pitch=.. roll=.. state=..
-//                       (metres, m/s, degrees; state 2 flying, bit 0 crashed), and at the end
+//                       (metres, m/s, degrees; state 2 flying, 4 on its wheels, bit 0 crashed)
+//                       then wheels=touching/all when it has wheels, and engine=.. rotor=..
+//                       (rad/s) for each engine and rotor, and at the end
 //                         realtime=..  simulated seconds per wall-clock second of the dynamics.
 #include "dynamics/dnsfile.h"
 #include "dynamics/modelloader.h"
 #include "dynamics/modelpool.h"
 #include "dynamics/parts.h"
 #include "dynamics/simulation.h"
+#include "app/gamestate.h"
+#include "app/world/scenery.h"
+#include "engine/collision/zrcollision.h"
 #include "engine/geometry/zrgeometry.h"
 #include "engine/system/zrsystem.h"
 
@@ -134,6 +149,8 @@ struct flyoptions {
     double step = 0.01;   // s
     double seconds = 10;
     double every = 1;
+    std::string scenery;   // absolute path of the .geo file, empty for free air
+    int start = -1;
 };
 
 constexpr double Degrees = 180.0 / 3.14159265358979323846;
@@ -150,9 +167,27 @@ void printstate(double t, const AircraftState& a)
     const double pitch = std::asin(std::fmax(-1.0, std::fmin(1.0, fz))) * Degrees;
     const double roll = std::atan2(sz, uz) * Degrees;
     std::printf("t=%.3f x=%.3f y=%.3f z=%.3f vx=%.3f vy=%.3f vz=%.3f heading=%.2f pitch=%.2f "
-                "roll=%.2f state=%d\n",
+                "roll=%.2f state=%d",
                 t, r[3] + 0.0, r[7] + 0.0, r[11] + 0.0, a.velocity[0] + 0.0, a.velocity[1] + 0.0,
                 a.velocity[2] + 0.0, heading, pitch + 0.0, roll + 0.0, int(a.state));
+    // The drive and the ground, for the models that have them: wheels touching of all wheels,
+    // engine and rotor speeds in rad/s in list order.
+    int wheels = 0, touching = 0;
+    std::string speeds;
+    for (object* p = a.part_list; p; p = p->next) {
+        const std::string kind = p->TypeName();
+        if (kind == "wheel") {
+            wheels++;
+            if (static_cast<wheel*>(p)->friction_state != 0) touching++;
+        } else if (kind == "engine" || kind == "rotor") {
+            char text[64];
+            const float w = kind == "engine" ? static_cast<engine*>(p)->speed : static_cast<rotor*>(p)->speed;
+            std::snprintf(text, sizeof text, " %s=%.1f", kind.c_str(), double(w));
+            speeds += text;
+        }
+    }
+    if (wheels) std::printf(" wheels=%d/%d", touching, wheels);
+    std::printf("%s\n", speeds.c_str());
 }
 
 // The program's mesh loading: "aircraft/<name>.obj" beside the model, when there is one.
@@ -169,6 +204,76 @@ int flyusage(const char* why)
     return 2;
 }
 
+// --- flying over a scenery
+
+// The first surface the centre of gravity went through: its surface word and height.
+struct {
+    bool hit = false;
+    int surface = 0;
+    float z = 0;
+} firstcontact;
+
+// The flight gathers the areas near the aircraft once per frame; this tool's probe gathers
+// around the centre of gravity (the list's last record) before each probe instead.
+void flyprobe(ContactRecord* list)
+{
+    if (!list) return;
+    const ContactRecord* centre = list;
+    while (centre->next) centre = centre->next;
+    float radius = 0;
+    for (const ContactRecord* r = list; r; r = r->next)
+        for (const vec3& q : {r->point_a, r->point_b})
+            radius = std::fmax(radius, std::hypot(q.x - centre->point_a.x, q.y - centre->point_a.y,
+                                                  q.z - centre->point_a.z));
+    const float p[3] = {centre->point_a.x, centre->point_a.y, centre->point_a.z};
+    zrcollision_gather(&zrcollision_world, p, radius + 1.0f);
+    zrcollision_probe(&zrcollision_world, list);
+    if (centre->hits && !firstcontact.hit) {
+        // Straight down from the sweep's start by its distance from the plane.
+        const vec3 n = centre->hit_normal[0];
+        firstcontact = {true, int(centre->hit_surface[0]),
+                        centre->point_a.z - centre->hit_depth[0] * (n.z < 0 ? -n.z : n.z)};
+    }
+}
+
+// Loads the scenery in its own working directory and takes start position K; 0, or the
+// tool's exit status.
+int flyscenery(flyoptions* o)
+{
+    std::filesystem::path geo = o->scenery;
+    std::filesystem::path dir = geo.parent_path().parent_path();
+    std::string name = geo.stem().string();
+    if (geo.extension() != ".geo" || geo.parent_path().filename() != "scenery" ||
+        name.size() >= sizeof TheSceneryState.name)
+        return flyusage("--scenery needs DIR/scenery/NAME.geo");
+    if (zrsystem_filesize(o->scenery.c_str()) < 0) {
+        std::fprintf(stderr, "zrmodel: cannot read %s\n", o->scenery.c_str());
+        return 1;
+    }
+    std::error_code error;
+    const std::filesystem::path here = std::filesystem::current_path(error);
+    if (error || chdir(dir.c_str()) != 0) {
+        std::fprintf(stderr, "zrmodel: cannot work in %s\n", dir.c_str());
+        return 1;
+    }
+    std::memcpy(TheSceneryState.name, name.c_str(), name.size() + 1);
+    SceneryLoad(&TheGameState, &TheSceneryState);
+    ContactProbe = flyprobe;
+    if (chdir(here.c_str()) != 0) return 1;
+    if (o->start >= 0) {
+        if (o->start >= TheSceneryState.start_count) return flyusage("--start names no start position of the scenery");
+        for (int k = 0; k < 3; k++) o->at[k] = TheSceneryState.start_positions[o->start][k];
+        o->heading = TheSceneryState.start_headings[o->start];
+    }
+    return 0;
+}
+
+void printcontact()
+{
+    if (firstcontact.hit) std::printf("contact surface=%d z=%.3f\n", firstcontact.surface, firstcontact.z + 0.0);
+    else std::printf("contact none\n");
+}
+
 int fly(int argc, char** argv)
 {
     if (argc < 1) return flyusage("no model file");
@@ -176,7 +281,8 @@ int fly(int argc, char** argv)
     for (int i = 1; i < argc; i++) {
         std::string_view arg = argv[i];
         const bool hasvalue = i + 1 < argc;
-        for (const char* valued : {"--channel", "--at", "--heading", "--step", "--seconds", "--every"})
+        for (const char* valued : {"--channel", "--at", "--heading", "--step", "--seconds", "--every",
+                                   "--scenery", "--start"})
             if (arg == valued && !hasvalue) return flyusage((std::string(arg) + " needs a value").c_str());
         if (arg == "--launch") {
             o.launch = true;
@@ -197,6 +303,12 @@ int fly(int argc, char** argv)
             if (!parsedouble(argv[++i], &o.step) || !(o.step > 0)) return flyusage("--step needs seconds > 0");
         } else if (arg == "--seconds" && hasvalue) {
             if (!parsedouble(argv[++i], &o.seconds) || o.seconds < 0) return flyusage("--seconds needs seconds >= 0");
+        } else if (arg == "--scenery" && hasvalue) {
+            o.scenery = std::filesystem::absolute(argv[++i]).string();
+        } else if (arg == "--start" && hasvalue) {
+            std::string_view v = argv[++i];
+            if (std::from_chars(v.data(), v.data() + v.size(), o.start).ptr != v.data() + v.size() || o.start < 0)
+                return flyusage("--start needs a start position number from 0");
         } else if (arg == "--every" && hasvalue) {
             if (!parsedouble(argv[++i], &o.every) || !(o.every > 0)) return flyusage("--every needs seconds > 0");
         } else {
@@ -205,6 +317,7 @@ int fly(int argc, char** argv)
     }
 
     if (o.seconds / o.step > 1e9) return flyusage("more than 1e9 frames");
+    if (o.start >= 0 && o.scenery.empty()) return flyusage("--start needs --scenery");
 
     // The program finds a model as "aircraft/<name>.dns" in its working directory.
     std::filesystem::path file = argv[0];
@@ -232,6 +345,14 @@ int fly(int argc, char** argv)
         return 1;
     }
 
+    if (!o.scenery.empty()) {
+        if (int status = flyscenery(&o)) {
+            FreeAircraftModel(&TheSimulation, &a);
+            zrgeometry_free(&a.meshes);
+            return status;
+        }
+    }
+
     const double h = o.heading / Degrees;
     const float fwd[3] = {float(std::cos(h)), float(-std::sin(h)), 0};
     const float side[3] = {-fwd[1], fwd[0], 0};
@@ -245,6 +366,7 @@ int fly(int argc, char** argv)
     a.pose_rows[15] = 1;
     a.ground_normal[2] = 1;
     SimulationSetPose(&TheSimulation, &a);
+    if (o.start >= 0) SimulationReset(&TheSimulation, &a);
     if (o.launch) SimulationLaunch(&TheSimulation, &a);
 
     // Frames are counted, not summed, so that the intervals come out exact; the printed time is
@@ -266,6 +388,7 @@ int fly(int argc, char** argv)
             while (next <= clock + 1e-9) next += o.every;
         }
     }
+    if (!o.scenery.empty()) printcontact();
     std::printf("realtime=%.0f\n", busy > 0 ? t / busy : 0.0);
     FreeAircraftModel(&TheSimulation, &a);
     zrgeometry_free(&a.meshes);
@@ -282,6 +405,7 @@ int main(int argc, char** argv)
     if (argc >= 3 && std::strcmp(argv[1], "fly") == 0) return fly(argc - 2, argv + 2);
     std::fprintf(help ? stdout : stderr,
                  "usage: zrmodel dump FILE\n       zrmodel fly FILE [--channel N=VALUE]... [--launch]"
-                 " [--at X,Y,Z] [--heading DEG] [--step S] [--seconds T] [--every T]\n");
+                 " [--at X,Y,Z] [--heading DEG] [--step S] [--seconds T] [--every T]"
+                 " [--scenery DIR/scenery/NAME.geo [--start K]]\n");
     return help ? 0 : 2;
 }

@@ -4,6 +4,7 @@
 // is 1 when a file cannot be read, 2 for a wrong command line.
 #include "engine/system/zrsystem.h"
 #include "gui/node/zrnode.h"
+#include "gui/widgets/zrwidget.h"
 
 #include <cstdio>
 #include <cstring>
@@ -68,6 +69,21 @@ void zrtree_print(zrnode* node, int depth)
         zrtree_print(c, depth + 1);
 }
 
+} // namespace
+
+// The engine's entry is linked in with the display's state but never runs here.
+void GameInit(const char*) {}
+
+namespace {
+
+// The toolkit as the program starts it, so that files can create widgets by class name and
+// are loaded into the display. Its own start-up complaints (no GUI font or icons where the
+// tool runs) are no concern of the files and are not shown.
+void zrtree_initwidgets()
+{
+    zrdisplay_init();
+}
+
 // The log text written since mark, as lines.
 void zrtree_showlog(int32_t mark)
 {
@@ -101,8 +117,8 @@ int main(int argc, char** argv)
         return help ? 0 : 2;
     }
     zrnode_inittree();
-    // The program loads its files into the display; until the widget classes exist, into
-    // the root.
+    zrtree_initwidgets();
+    // The program loads its files into the display.
     zrnode* target = zrnode_find(zrnode_root, "zrDisplay");
     if (!target)
         target = zrnode_root;

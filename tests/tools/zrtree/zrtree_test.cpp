@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -47,21 +48,30 @@ protected:
     }
 };
 
+// The widget classes are known and the files load into the display, as in the program.
+const char* const display =
+    "zrnode zrRoot Parent=<null>\n"
+    "  zrmessage zrMessages Parent=zrRoot\n"
+    "  zrdisplay zrDisplay Parent=zrRoot X=0 Y=0 W=640 H=480 ";
 const char* const tree =
     "zrnode zrRoot Parent=<null>\n"
     "  zrmessage zrMessages Parent=zrRoot\n"
-    "  zrnode \"Main Window\" Parent=zrRoot\n"
-    "    zrnode \"Translated\\tPanel\" Parent=\"Main Window\"\n"
-    "  zrmessage Note Parent=zrRoot\n"
-    "    zrnode \"Quote\\\"d\" Parent=Note\n"
-    "  zrnode Stray Parent=zrRoot\n";
+    "  zrdisplay zrDisplay Parent=zrRoot X=0 Y=0 W=640 H=480 Screen=\"Main Window\" "
+    "ColorSelect=\"( 0, 0, 0, 0 )\" ColorSelectFont=\"( 0, 0, 0, 0 )\"\n"
+    "    zrwindow \"Main Window\" Parent=zrDisplay X=0 Y=0 W=300 H=0 Title=\"\" Icon=0\n"
+    "      zrgraphic \"Translated\\tPanel\" Parent=\"Main Window\" X=0 Y=0 W=0 H=0\n"
+    "      zrbutton \"Quote\\\"d\" Parent=\"Main Window\" X=0 Y=0 W=64 H=24 Text=Close "
+    "OnPress=DisplayHide\n"
+    "    zrbutton Stray Parent=zrDisplay X=0 Y=0 W=64 H=24 Text=\"\"\n";
 
 TEST_F(ZrTree, PrintsTheTreeTheFilesBuildInOrder)
 {
     ToolRun r = run("main.zrd language.zrd");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, tree);
-    EXPECT_EQ(r.err, "zrnode:  main.zrd line 7: Stray.Parent refused \"Nowhere\"\n");
+    EXPECT_EQ(r.err, "zrnode:  main.zrd line 7: zrnode Loose refused below zrDisplay: it is no "
+                     "widget\n"
+                     "zrnode:  main.zrd line 9: Stray.Parent refused \"Nowhere\"\n");
     // The complaints went to stderr only: no log file where the tool ran.
     EXPECT_EQ(zrtest_readfile("zr.log"), "");
     EXPECT_NE(access("zr.log", F_OK), 0);
@@ -79,7 +89,8 @@ TEST_F(ZrTree, FailsWhenAFileCannotBeReadButLoadsTheOthers)
     zrtest_writefile("empty.zrd", "");
     r = run("empty.zrd");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "zrnode zrRoot Parent=<null>\n  zrmessage zrMessages Parent=zrRoot\n");
+    EXPECT_EQ(r.out.substr(0, strlen(display)), display);
+    EXPECT_EQ(r.out.find("\n    "), std::string::npos);
     EXPECT_EQ(r.err, "zrtree: empty.zrd yields nothing\n");
 
     r = run("");

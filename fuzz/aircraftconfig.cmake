@@ -1,0 +1,1 @@
+zr_fuzz_target(aircraftconfig "$<LINK_GROUP:RESCAN,app,dynamics,gui,engine>")

@@ -1,0 +1,1 @@
+zr_fuzz_target(zrdwidgets gui engine)
