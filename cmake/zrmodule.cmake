@@ -36,7 +36,7 @@ function(zr_embed_files target)
 endfunction()
 
 # zr_test_folder(dir libs...): one GoogleTest program from the .cpp files in tests/dir;
-# every test runs in its own process, since the engine keeps module state.
+# every test runs in its own process, and the whole program runs once more in one process.
 function(zr_test_folder dir)
   # Only this folder: a folder below it (tests/app/flight under tests/app) is a program of its own.
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
@@ -56,4 +56,12 @@ function(zr_test_folder dir)
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/testwork
     PROPERTIES ${lock}
     DISCOVERY_TIMEOUT 60)
+  # And once as a whole, in a shuffled order, so that no test can lean on what another one
+  # left behind (the seed is printed for a rerun).
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/testwork/${name})
+  add_test(NAME ${name}.whole COMMAND ${name} --gtest_shuffle
+           WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/testwork/${name})
+  if(lock)
+    set_tests_properties(${name}.whole PROPERTIES ${lock})
+  endif()
 endfunction()

@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// 256 KiB held the original 32-bit records. Our objects carry 64-bit pointers (dispatch table,
-// next, mesh, sound slot, links), which makes each at most an eighth larger, so the arena grows
-// by an eighth: every model that fitted before still fits.
+// 256 KiB sized for part records with 32-bit pointers. Our objects carry 64-bit pointers
+// (dispatch table, next, mesh, sound slot, links), which makes each at most an eighth larger,
+// so the arena is an eighth larger than that: a model written for 256 KiB still fits.
 inline constexpr int32_t ModelPoolSize = 262144 / 8 * 9;
 
 // Block header: 8 bytes, so that the caller's bytes stay 8-aligned for 64-bit pointers. The

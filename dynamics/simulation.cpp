@@ -141,7 +141,10 @@ void DynamicSystemSettle(dynamicsystem* d)
 
     d->previous_position = d->position;
     const float z0 = d->position.z;
-    for (;;) {
+    // Far below the origin a float no longer changes by a settling step; the count of steps,
+    // not the height, then ends the search.
+    const int steps = int(std::lround(SettleDepth / SettleStep));
+    for (int k = 0; k < steps; k++) {
         LoadQueueRewind();
         for (object* p = d->parts; p; p = p->next) p->Advance(d, SettleStep);
         d->position.z -= SettleStep;

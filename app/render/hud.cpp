@@ -281,6 +281,16 @@ int32_t HudVarioPixels(float vario)
     return (int32_t)v;
 }
 
+// A refused format is logged once, not every frame, until another format takes its place.
+namespace {
+const char* HudRefusedFormats[4];
+}
+
+void RenderHudForgetRefusals()
+{
+    for (const char*& f : HudRefusedFormats) f = nullptr;
+}
+
 void RenderHud(GameState* g, AircraftState* a)
 {
     const zrfont* font = zrgl_currentfont();
@@ -317,8 +327,7 @@ void RenderHud(GameState* g, AircraftState* a)
         {g->show_altitude, 1, p[2], 0},
         {g->show_fps, 1, g->fps, 0},
     };
-    // A refused format is logged once, not every frame, until another format takes its place.
-    static const char* refused[4];
+    const char** refused = HudRefusedFormats;
     for (int i = 0; i < 4; i++) {
         if (!readings[i].on || !g->hud_formats[i]) continue;
         if (HudFormatValid(g->hud_formats[i], readings[i].doubles)) {

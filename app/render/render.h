@@ -36,6 +36,8 @@ void RenderTextLines(int32_t n);
 void RenderShadow(AircraftState* aircraft, const float* model_matrix);
 void RenderDiscs(AircraftState* aircraft);
 void RenderHud(GameState* g, AircraftState* aircraft);
+// Forgets the formats already logged as refused: the next refusal is logged again.
+void RenderHudForgetRefusals();
 
 // The wind textures the head-up display shows; loaded by the application's start.
 extern zrgltexture* HudWindArrow;

@@ -535,9 +535,30 @@ bool fillmesh(zrmesh* m, const meshsource& s)
 
 }   // namespace
 
-static void zrgeometry_loadmeshtexture(zrmesh* m, const std::string& directory,
-                                       const meshsource& s)
+// A texture name comes from the file: it must stay inside the geometry's folder, so no
+// absolute name and no ".." among its parts.
+static bool zrgeometry_insidefolder(const std::string& name)
 {
+    if (name.empty() || name[0] == '/' || name[0] == '\\' || (name.size() > 1 && name[1] == ':'))
+        return false;
+    size_t start = 0;
+    for (;;) {
+        size_t end = name.find_first_of("/\\", start);
+        if (name.compare(start, end == std::string::npos ? std::string::npos : end - start, "..") == 0)
+            return false;
+        if (end == std::string::npos) return true;
+        start = end + 1;
+    }
+}
+
+static void zrgeometry_loadmeshtexture(zrmesh* m, const std::string& directory,
+                                       const meshsource& s, const char* geometrypath)
+{
+    if (!zrgeometry_insidefolder(s.texturefile)) {
+        zrsystem_log("zrgeometry:  texture '%s' of '%s' lies outside its folder\n",
+                     s.texturefile.c_str(), geometrypath);
+        return;
+    }
     std::string path = directory + s.texturefile;
     m->texture = zrgl_loadtexture(path.c_str(), zrgl_formatrgb, zrgl_filterlinear,
                                   s.repeats ? zrgl_wraprepeat : zrgl_wrapclamp,
@@ -591,7 +612,7 @@ static zrmesh* zrgeometry_build(const char* path, const std::vector<meshsource>&
         m->shininess = s.shininess;
         m->transparent = s.transparent;
         if (!fillmesh(m, s)) lost = true;
-        if (!s.texturefile.empty()) zrgeometry_loadmeshtexture(m, directory, s);
+        if (!s.texturefile.empty()) zrgeometry_loadmeshtexture(m, directory, s, path);
     }
     if (lost) zrsystem_log("zrgeometry:  no memory for all meshes of '%s'\n", path);
     return meshes;

@@ -53,6 +53,8 @@ void zrgl_detectextensions();
 // The window layer fixes the pixel format when it makes the window; it reports here
 // whether the window can take an OpenGL context.
 void zrgl_setpixelformatresult(int32_t ok);
+// A new run of the engine: the fullscreen modes are listed again with the next context.
+void zrgl_beginrun();
 // 1 while an OpenGL context is current.
 int32_t zrgl_hascontext();
 // Unbinds and deletes the context of the pass.

@@ -146,6 +146,11 @@ void zrgl_setdriver(const zrgldriver* d)
     driver = d ? d : &realdriver;
 }
 
+void zrgl_beginrun()
+{
+    modeslisted = false;
+}
+
 void zrgl_setpixelformatresult(int32_t ok)
 {
     pixelformatok = ok != 0;

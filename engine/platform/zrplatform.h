@@ -8,6 +8,8 @@
 
 // Starts the video and joystick subsystems; 0 on failure (zrplatform_error says why).
 int zrplatform_init();
+// 1 when the last start failed because there is no display to show a window on.
+int32_t zrplatform_nodisplay();
 void zrplatform_quit();
 const char* zrplatform_error();
 
@@ -46,6 +48,8 @@ void zrplatform_outerrect(void* window, zrwindowrect* rect);
 void zrplatform_framesize(void* window, int32_t* left, int32_t* top, int32_t* right,
                           int32_t* bottom);
 int32_t zrplatform_windowbitsperpixel(void* window);
+// Vertical refresh rate, Hz, of the display mode the window shows in (0 when unknown).
+int32_t zrplatform_windowrefresh(void* window);
 void zrplatform_leavefullscreen(void* window);
 int32_t zrplatform_isfullscreen(void* window);
 // Waits briefly for the events that creating or showing a window produces and drops them,
@@ -62,8 +66,10 @@ void zrplatform_setmessagewindow(void* window);
 
 // OpenGL contexts.
 void* zrplatform_glcreatecontext(void* window);
-void zrplatform_glmakecurrent(void* window, void* context);
+// Both return 0 on failure (zrplatform_error says why); a swap fails when the window's
+// context is not the current one.
+int32_t zrplatform_glmakecurrent(void* window, void* context);
 void zrplatform_gldeletecontext(void* context);
-void zrplatform_glswap(void* window);
+int32_t zrplatform_glswap(void* window);
 void* zrplatform_glgetprocaddress(const char* name);
 int32_t zrplatform_glstencilbits();

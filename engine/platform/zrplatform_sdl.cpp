@@ -18,6 +18,7 @@ extern const unsigned int zr_icon_bmp_size;
 namespace {
 
 std::string lasterror;
+bool nodisplay;
 SDL_Surface* iconsurface;
 
 bool modesoverridden;
@@ -115,8 +116,20 @@ int zrplatform_init()
     SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "1");
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    nodisplay = false;
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0) {
         lasterror = SDL_GetError();
+        return 0;
+    }
+    // Without a display SDL quietly falls back to drivers that show nothing; only a user who
+    // asked for one of those by name gets it.
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if ((!asked || !*asked) && driver &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        nodisplay = true;
+        lasterror = "no display";
+        SDL_Quit();
         return 0;
     }
     SDL_StartTextInput();
@@ -132,6 +145,11 @@ void zrplatform_quit()
     messagewindow = nullptr;
     geometrypending = false;
     SDL_Quit();
+}
+
+int32_t zrplatform_nodisplay()
+{
+    return nodisplay ? 1 : 0;
 }
 
 const char* zrplatform_error()
@@ -154,6 +172,8 @@ void* zrplatform_createintro()
         SDL_FreeSurface(picture);
         return nullptr;
     }
+    // A plain picture needs no OpenGL renderer of its own beside the main window's context.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Cursor* busy = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAITARROW);
     if (busy) SDL_SetCursor(busy);
     // Painted twice: once at once, once after the window manager has mapped it.
@@ -272,22 +292,38 @@ void* zrplatform_createwindow(const zrplatformwindow& desc, int32_t* pixelformat
     if (desc.icon && iconsurface) SDL_SetWindowIcon(w, iconsurface);
     if (desc.style & zrwindowstyle_windowed) SDL_SetWindowMinimumSize(w, 640, 480);
     if (desc.fullscreen) {
-        SDL_DisplayMode want = {0, desc.width, desc.height, desc.refresh, nullptr};
+        // Only the exact mode: SDL would switch to the closest one, of another size.
+        bool found = false;
+        SDL_DisplayMode want = {};
         int n = SDL_GetNumDisplayModes(0);
-        for (int i = 0; i < n; i++) {
+        for (int i = 0; i < n && !found; i++) {
             SDL_DisplayMode m;
             if (SDL_GetDisplayMode(0, i, &m) == 0 && m.w == desc.width && m.h == desc.height &&
                 (desc.refresh == 0 || m.refresh_rate == desc.refresh)) {
                 want = m;
-                break;
+                found = true;
             }
         }
-        if (SDL_SetWindowDisplayMode(w, &want) != 0 ||
-            SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN) != 0) {
+        if (!found) {
+            lasterror = "the display has no such mode";
+        } else if (SDL_SetWindowDisplayMode(w, &want) != 0 ||
+                   SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN) != 0) {
             lasterror = SDL_GetError();
         }
     }
     return w;
+}
+
+int32_t zrplatform_windowrefresh(void* window)
+{
+    if (!window) return 0;
+    SDL_Window* w = (SDL_Window*)window;
+    SDL_DisplayMode m;
+    // A fullscreen window has its own mode; any other shows in its display's present one.
+    int result = (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN)
+                     ? SDL_GetWindowDisplayMode(w, &m)
+                     : SDL_GetCurrentDisplayMode(std::max(SDL_GetWindowDisplayIndex(w), 0), &m);
+    return result == 0 ? m.refresh_rate : 0;
 }
 
 int32_t zrplatform_isfullscreen(void* window)
@@ -456,9 +492,14 @@ void* zrplatform_glcreatecontext(void* window)
     return c;
 }
 
-void zrplatform_glmakecurrent(void* window, void* context)
+int32_t zrplatform_glmakecurrent(void* window, void* context)
 {
-    if (window) SDL_GL_MakeCurrent((SDL_Window*)window, context);
+    if (!window) return 0;
+    if (SDL_GL_MakeCurrent((SDL_Window*)window, context) != 0) {
+        lasterror = SDL_GetError();
+        return 0;
+    }
+    return 1;
 }
 
 void zrplatform_gldeletecontext(void* context)
@@ -466,9 +507,17 @@ void zrplatform_gldeletecontext(void* context)
     if (context) SDL_GL_DeleteContext(context);
 }
 
-void zrplatform_glswap(void* window)
+int32_t zrplatform_glswap(void* window)
 {
-    if (window) SDL_GL_SwapWindow((SDL_Window*)window);
+    // SDL only swaps the window whose context is current, and says so nowhere but in its
+    // error text.
+    if (!window) return 0;
+    if (SDL_GL_GetCurrentWindow() != window || !SDL_GL_GetCurrentContext()) {
+        lasterror = "the window's OpenGL context is not current";
+        return 0;
+    }
+    SDL_GL_SwapWindow((SDL_Window*)window);
+    return 1;
 }
 
 void* zrplatform_glgetprocaddress(const char* name)

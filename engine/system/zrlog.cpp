@@ -1,4 +1,6 @@
-// Log: every message goes to the in-memory log text (for the console) and to "zr.log".
+// Log: every message goes to the in-memory log text (for the console) and to "zr.log" in the
+// working directory; the tools, which must not leave files where they run, send it to stderr
+// or keep it in the text only.
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +14,7 @@ int32_t zrsystem_logtextlength;
 static char zrsystem_loglinebuffer[zrsystem_loglinesize];
 // The cable reader threads log too; a message is written to the text and the file as a whole.
 static std::mutex zrsystem_logmutex;
+static int32_t zrsystem_logsink = zrlog_file;
 
 static void zrsystem_logstore(const char* text, int32_t length)
 {
@@ -41,6 +44,8 @@ void zrsystem_log(const char* format, ...)
     }
     zrsystem_logstore(zrsystem_loglinebuffer, length);
 
+    if (zrsystem_logsink == zrlog_stderr) fwrite(zrsystem_loglinebuffer, 1, (size_t)length, stderr);
+    if (zrsystem_logsink != zrlog_file) return;
     // Opened and closed per message so the file is complete whenever the program dies.
     FILE* file = fopen("zr.log", "a+");
     if (file) {
@@ -54,8 +59,15 @@ void zrsystem_resetlog()
     std::lock_guard<std::mutex> lock(zrsystem_logmutex);
     zrsystem_logtextlength = 0;
     memset(zrlogtext, 0, zrsystem_logtextsize);
+    if (zrsystem_logsink != zrlog_file) return;
     FILE* file = fopen("zr.log", "w+");
     if (file) fclose(file);
+}
+
+void zrsystem_setlogsink(int32_t sink)
+{
+    std::lock_guard<std::mutex> lock(zrsystem_logmutex);
+    zrsystem_logsink = sink;
 }
 
 const char* zrsystem_loglinefromend(int32_t n)

@@ -1,4 +1,5 @@
 // Engine main: start-up report, the outer loop of passes, the message loop and shutdown.
+#include <cstdio>
 #include <cstdlib>
 
 #include "engine/audio/zrsound.h"
@@ -117,6 +118,7 @@ int zrsystem_main(const char* commandline)
     // Start-up.
     s.reservedbytes = 0;
     s.reservecount = 0;
+    zrsystem_beginrun();
     zrsound_clearslots();
     zrsystem_resetlog();
     zrsystem_inittimer();
@@ -125,6 +127,11 @@ int zrsystem_main(const char* commandline)
     GameInit(gamecommandline);
     // The platform's start stands for registering the window class.
     if (!platformup) platformup = zrplatform_init() != 0;
+    if (!platformup && zrplatform_nodisplay()) {
+        static const char nodisplay[] = "zrsystem:  no display\n";
+        std::fputs(nodisplay, stderr);
+        zrsystem_fatal(nodisplay);
+    }
     if (!platformup) {
         zrsystem_log("zrsystem:  unable to register window class (%s)\n", zrplatform_error());
         zrsystem_fatal(nullptr);
@@ -143,6 +150,12 @@ int zrsystem_main(const char* commandline)
             zrplatform_showwindow(s.window);
             zrplatform_raisewindow(s.window);
         }
+        // Taking the splash down leaves no context current under X11 (SDL paints the splash
+        // through an OpenGL renderer of its own): every pass begins with the window's current.
+        if (s.glcontext && !zrplatform_glmakecurrent(s.window, s.glcontext))
+            zrsystem_log("zrsystem:  unable to make the OpenGL context current (%s)\n",
+                         zrplatform_error());
+        zrsystem_beginswaps();
         if (zrsystemcallbacks.oninit) zrsystemcallbacks.oninit();
         if (zrsystemcallbacks.onpostinit) zrsystemcallbacks.onpostinit();
         // Whatever the init asked for, and the events the new window produced meanwhile,

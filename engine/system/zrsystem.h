@@ -190,6 +190,9 @@ extern int32_t zrsystem_logtextlength;
 
 void zrsystem_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void zrsystem_resetlog();
+// Where messages go besides the log text: "zr.log" (the program), stderr or nowhere (tools).
+enum { zrlog_file, zrlog_stderr, zrlog_memory };
+void zrsystem_setlogsink(int32_t sink);
 const char* zrsystem_loglinefromend(int32_t n);
 
 // ---------------------------------------------------------------------------------------------
@@ -237,7 +240,12 @@ uint32_t zrsystem_microseconds();
 void zrsystem_timestampstart(uint64_t* start);
 uint32_t zrsystem_timestampelapsed(const uint64_t* start);
 uint32_t zrsystem_timestamplow();
+// Shows the frame drawn; a failing swap is logged once a pass (zrsystem_beginswaps starts one).
 void zrsystem_swapbuffers();
+// Forgets what is done once a run (the desktop rate, the mode list, the last window's frame);
+// the engine main starts with it.
+void zrsystem_beginrun();
+void zrsystem_beginswaps();
 
 // ---------------------------------------------------------------------------------------------
 // Processor and operating-system report

@@ -22,6 +22,7 @@ bool desktoprefreshread;
 // Frame of the last windowed main window (0 until one was mapped with a window manager).
 int32_t frameleft, frametop, frameright, framebottom;
 int32_t lastpointerx = -32768, lastpointery = -32768;
+bool swapfailurelogged;
 
 int32_t enginekey(int32_t vk)
 {
@@ -31,6 +32,14 @@ int32_t enginekey(int32_t vk)
     return 0;
 }
 }   // namespace
+
+void zrsystem_beginrun()
+{
+    desktoprefreshread = false;
+    frameleft = frametop = frameright = framebottom = 0;
+    lastpointerx = lastpointery = -32768;
+    zrgl_beginrun();
+}
 
 void zrsystem_hidecursor()
 {
@@ -97,43 +106,48 @@ void zrsystem_createwindow()
         zrsystem_log("zrsystem:  current monitor frequency=%d\n", s.desktoprefresh);
     }
     zrsystem_log("init window=");
-    zrplatformwindow desc = {};
-    desc.title = s.appname;
-    desc.icon = 1;
-    if (s.fullscreen == 1) {
-        s.windowstyle = zrwindowstyle_fullscreen;
-        if (zrsystem_setfullscreenmode(s.width, s.height, s.refresh)) {
-            desc.x = 0, desc.y = 0, desc.width = s.width, desc.height = s.height;
-            desc.fullscreen = 1;
-            desc.refresh = s.refresh;
-        } else {
-            s.width = 640, s.height = 480, s.refresh = s.desktoprefresh, s.fullscreen = 0;
-        }
-    }
-    if (s.fullscreen == 0) {
-        s.windowstyle = s.borderless ? zrwindowstyle_borderless : zrwindowstyle_windowed;
-        zrsystem_restoredisplaymode();
-        if (s.windowrect.left == -1000)
-            s.windowrect = {0, 0, s.width + frameleft + frameright, s.height + frametop + framebottom};
-        // The platform places the client area; windowrect is the outer rectangle.
-        desc.x = s.windowrect.left + frameleft;
-        desc.y = s.windowrect.top + frametop;
-        desc.width = s.windowrect.right - s.windowrect.left - frameleft - frameright;
-        desc.height = s.windowrect.bottom - s.windowrect.top - frametop - framebottom;
-    }
-    desc.style = s.windowstyle;
+    zrplatformwindow desc;
     int32_t pixelformat = 0;
-    void* w = zrplatform_createwindow(desc, &pixelformat);
-    if (!w) {
-        zrsystem_log("fail\n");
-        zrsystem_log("zrsystem:  %s\n", zrplatform_error());
-        zrsystem_fatal(nullptr);
-    }
-    if (desc.fullscreen && !zrplatform_isfullscreen(w)) {
-        // The switch itself failed: carry on windowed, as a refused mode does.
+    void* w = nullptr;
+    for (;;) {
+        desc = {};
+        desc.title = s.appname;
+        desc.icon = 1;
+        if (s.fullscreen == 1) {
+            s.windowstyle = zrwindowstyle_fullscreen;
+            if (zrsystem_setfullscreenmode(s.width, s.height, s.refresh)) {
+                desc.x = 0, desc.y = 0, desc.width = s.width, desc.height = s.height;
+                desc.fullscreen = 1;
+                desc.refresh = s.refresh;
+            } else {
+                s.width = 640, s.height = 480, s.refresh = s.desktoprefresh, s.fullscreen = 0;
+            }
+        }
+        if (s.fullscreen == 0) {
+            s.windowstyle = s.borderless ? zrwindowstyle_borderless : zrwindowstyle_windowed;
+            zrsystem_restoredisplaymode();
+            if (s.windowrect.left == -1000)
+                s.windowrect = {0, 0, s.width + frameleft + frameright,
+                                s.height + frametop + framebottom};
+            // The platform places the client area; windowrect is the outer rectangle.
+            desc.x = s.windowrect.left + frameleft;
+            desc.y = s.windowrect.top + frametop;
+            desc.width = s.windowrect.right - s.windowrect.left - frameleft - frameright;
+            desc.height = s.windowrect.bottom - s.windowrect.top - frametop - framebottom;
+        }
+        desc.style = s.windowstyle;
+        w = zrplatform_createwindow(desc, &pixelformat);
+        if (!w) {
+            zrsystem_log("fail\n");
+            zrsystem_log("zrsystem:  %s\n", zrplatform_error());
+            zrsystem_fatal(nullptr);
+        }
+        if (!desc.fullscreen || zrplatform_isfullscreen(w)) break;
+        // The switch itself failed although the mode was offered: the same window of
+        // 640 x 480 as for a refused mode, made again without the fullscreen style.
         zrsystem_log("(ERROR=couldn't set fullscreen mode, switching to window mode) ");
-        s.fullscreen = 0;
-        s.windowstyle = s.borderless ? zrwindowstyle_borderless : zrwindowstyle_windowed;
+        zrplatform_destroywindow(w);
+        s.width = 640, s.height = 480, s.refresh = s.desktoprefresh, s.fullscreen = 0;
     }
     s.window = w;
     zrgl_setpixelformatresult(pixelformat);
@@ -146,7 +160,7 @@ void zrsystem_createwindow()
         oh = s.windowrect.bottom - s.windowrect.top;
     }
     zrsystem_log("(window=%dx%d) (screen=%dx%d) (%dbpp) (%dHz)\n", ow, oh, sw, sh,
-                 zrplatform_windowbitsperpixel(w), s.desktoprefresh);
+                 zrplatform_windowbitsperpixel(w), zrplatform_windowrefresh(w));
     zrplatform_clientsize(w, &s.width, &s.height);
     s.aspect = s.height ? (float)s.width / (float)s.height : 1.0f;
     zrplatform_setmessagewindow(w);
@@ -275,7 +289,16 @@ void zrsystem_windowproc(const zrmsg& m)
     }
 }
 
+void zrsystem_beginswaps()
+{
+    swapfailurelogged = false;
+}
+
 void zrsystem_swapbuffers()
 {
-    zrplatform_glswap(zrsystemstate.window);
+    // A failing swap leaves the window as it was: say so once a pass, not every frame.
+    if (!zrplatform_glswap(zrsystemstate.window) && !swapfailurelogged) {
+        swapfailurelogged = true;
+        zrsystem_log("zrsystem:  swap buffers failed (%s)\n", zrplatform_error());
+    }
 }

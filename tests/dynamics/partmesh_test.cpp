@@ -75,11 +75,12 @@ TEST_F(PartMesh, UnclaimedMeshesBecomeDrawnPartsAtTheFrontOfTheList)
 
 TEST_F(PartMesh, ABoundPartIsMadeOrthonormalAndItsMeshMovesIntoItsFrame)
 {
-    zrtest_writefile("aircraft/m.obj", mesh("flapL", "2 0 1 1 0 0") + mesh("bad"));
+    zrtest_writefile("aircraft/m.obj", mesh("flapL", "2 0 1 1 0 0") + mesh("bad") + mesh("rud", "2 1 3 0.48 0.64 0.6"));
     const std::string parts = "flap flapL;\nflapL.X = ( 2 0 0.5 );\nflapL.Y = ( 7 7 7 );\nflapL.Z = ( 0 0 3 );\n"
                               "flapL.R = ( 1 0 0 );\n"
                               "graphic loose;\nloose.X = ( 2 0 0.5 );\nloose.Z = ( 0 0 3 );\n"
-                              "graphic bad;\nbad.X = ( 1 0 0 );\nbad.Z = ( 2 0 0 );\n";
+                              "graphic bad;\nbad.X = ( 1 0 0 );\nbad.Z = ( 2 0 0 );\n"
+                              "graphic rud;\nrud.X = ( 1 0 0 );\nrud.Z = ( 0 1 0 );\nrud.R = ( 1 0 0 );\n";
     ASSERT_TRUE(f.load("m", zrtest_sampleglider() + parts));
     object* p = part("flapL");
     ASSERT_NE(p->mesh, nullptr);
@@ -96,6 +97,18 @@ TEST_F(PartMesh, ABoundPartIsMadeOrthonormalAndItsMeshMovesIntoItsFrame)
     EXPECT_FLOAT_EQ(v[2], 1);
     zrgeometry_getvertexnormal(p->mesh, 0, n);
     EXPECT_FLOAT_EQ(n[0], 1);
+
+    // A turned frame (Z along the aircraft's y): X = (1, 0, 0), Y = Z x X = (0, 0, -1). Position
+    // and normal are both given in it, the position from R.
+    object* r = part("rud");
+    ASSERT_NE(r->mesh, nullptr);
+    const float position[3] = {1, -3, 1}, normal[3] = {0.48f, -0.6f, 0.64f};
+    zrgeometry_getvertexposition(r->mesh, 0, v);
+    zrgeometry_getvertexnormal(r->mesh, 0, n);
+    for (int i = 0; i < 3; i++) {
+        EXPECT_NEAR(v[i], position[i], 1e-6f) << "position " << i;
+        EXPECT_NEAR(n[i], normal[i], 1e-6f) << "normal " << i;
+    }
 
     // Without a mesh the frame stays exactly as the file gave it.
     EXPECT_EQ(part("loose")->X.x, 2);

@@ -156,6 +156,15 @@ TEST_F(Dynamics, ResetLevelsTheAircraftKeepsItsHeadingAndSettlesIt)
     SimulationReset(&TheSimulation, &f.a);
     EXPECT_TRUE(allfinite(f.d(), f.a));
     EXPECT_NEAR(f.forward().z, 0, 1e-6f);
+
+    // So far down that a centimetre no longer changes the height in float: it still returns.
+    for (float z : {-3e5f, -1e7f}) {
+        ContactProbe = ContactProbeNone;
+        f.place({0, 0, z}, 0, 0);
+        SimulationReset(&TheSimulation, &f.a);
+        EXPECT_NEAR(f.position().z, z, std::fabs(z) * 1e-6f);
+        EXPECT_TRUE(allfinite(f.d(), f.a));
+    }
 }
 
 TEST_F(Dynamics, CentreOfGravityThroughTheGroundIsACrashButPlacingIsNot)
@@ -235,6 +244,120 @@ TEST(Interaction, BumpsLowerTheSegmentByTheGridHeight)
         EXPECT_NEAR(c.at.z - r.point_a.z, 0.01f * c.bump, 2e-5f) << c.at.x << " " << c.at.y;
         EXPECT_NEAR(c.at.z + 1 - r.point_b.z, 0.01f * c.bump, 2e-5f);
     }
+
+    // A curved grid, so that the two triangles of a cell slope differently; the gradient is
+    // -0.1 of the triangle's height differences (worked out by hand).
+    for (int i = 0; i < BumpGridSize; i++)
+        for (int j = 0; j < BumpGridSize; j++) table.BumpGrid[i][j] = 0.5f * i * i + j * j + i * j;
+    const struct {
+        vec3 at;
+        float bump;
+        vec3 gradient;
+    } curved[] = {
+        {{0.12f, 0.23f, 5}, 9.0f, {0.35f, 0.6f, 0}},     // lower triangle of cell (1, 2)
+        {{0.18f, 0.29f, 5}, 15.4f, {0.45f, 0.7f, 0}},    // upper triangle of the same cell
+        {{4.37f, -1.52f, 5}, 47.85f, {0.85f, 1.3f, 0}},  // upper triangle of cell (3, 4)
+    };
+    for (auto c : curved) {
+        InteractionClear(&table);
+        InteractionAddContact(&table, c.at, c.at + vec3{0, 0, 1});
+        InteractionApplyBumps(&table);
+        const ContactRecord& r = table.contacts[0];
+        EXPECT_NEAR(c.at.z - r.point_a.z, 0.01f * c.bump, 5e-5f) << c.at.x;
+        EXPECT_NEAR(r.bump_gradient.x, c.gradient.x, 1e-5f) << c.at.x;
+        EXPECT_NEAR(r.bump_gradient.y, c.gradient.y, 1e-5f) << c.at.x;
+        EXPECT_EQ(r.bump_gradient.z, 0);
+    }
+}
+
+// Without torque a spinning body keeps its rotational energy and its angular momentum in the
+// world, however it tumbles; near its middle axis it tumbles hard. The gyroscopic term
+// omega x (I omega) with a wrong sign keeps the energy but turns the momentum away.
+TEST_F(Dynamics, TorqueFreeTumbleKeepsEnergyAndAngularMomentum)
+{
+    ASSERT_TRUE(f.load("top", "// DNS FILE\ndummy body;\nbody.Type = 6;\nbody.M = 1;\n"
+                              "body.X = ( 0.1 0 0 );\nbody.Y = ( 0 0.2 0 );\nbody.Z = ( 0 0 0.3 );\n"
+                              "body.XT = ( 10 0 0 );\nbody.YT = ( 0 5 0 );\nbody.ZT = ( 0 0 3.3333333 );\n"));
+    f.place({0, 0, 400}, 20, 0);
+    dynamicsystem* d = f.d();
+    d->body_angular_velocity = {0.3f, 3, 0.2f};
+    d->angular_velocity = MatrixTurn(d->body_to_world, d->body_angular_velocity);
+    auto momentum = [d] { return MatrixTurn(d->body_to_world, MatrixTurn(d->inertia, d->body_angular_velocity)); };
+    auto energy = [d] { return 0.5f * dot(d->body_angular_velocity, MatrixTurn(d->inertia, d->body_angular_velocity)); };
+    const vec3 L0 = momentum();
+    const float E0 = energy();
+    float turned = 0;   // how far the body axis y swings: it must really tumble
+    const vec3 y0 = d->side;
+    for (int i = 0; i < 400; i++) {
+        f.frame(0.01f);
+        turned = std::max(turned, length(d->side - y0));
+    }
+    EXPECT_EQ(f.a.state, DynamicsFlying);
+    EXPECT_GT(turned, 1.0f);
+    EXPECT_NEAR(energy(), E0, 0.01f * E0);
+    EXPECT_LT(length(momentum() - L0), 0.01f * length(L0))
+        << momentum().x << " " << momentum().y << " " << momentum().z;
+}
+
+// A part that counts how often it is reset.
+struct resetcounter : object {
+    int resets = 0;
+    void Reset(dynamicsystem*) override { resets++; }
+};
+
+TEST_F(Dynamics, CrashResetsEveryPart)
+{
+    ContactProbe = ContactProbeFlatGround;
+    ASSERT_TRUE(f.load("body", Body));
+    resetcounter first, last;
+    dynamicsystem* d = f.d();
+    object* tail = d->parts;
+    while (tail->next) tail = tail->next;
+    tail->next = &last;
+    first.next = d->parts;
+    d->parts = &first;
+    f.place({0, 0, 0.05f}, 0, 0);
+    first.resets = last.resets = 0;
+    for (int i = 0; i < 30 && !(f.a.state & DynamicsCrashed); i++) {
+        EXPECT_EQ(first.resets + last.resets, 0);
+        f.frame(0.02f);
+    }
+    EXPECT_EQ(f.a.state, DynamicsCrashed);
+    EXPECT_GE(first.resets, 1);
+    EXPECT_EQ(last.resets, first.resets);
+    d->parts = first.next;
+    tail->next = nullptr;
+}
+
+// The ground normal the wind follows is filtered by min(dt, 1) per frame; a reset clears the
+// first eight channels and the heading lock and leaves the others.
+TEST_F(Dynamics, GroundNormalFilterAndWhatAResetClears)
+{
+    ASSERT_TRUE(f.load("glider", zrtest_sampleglider()));
+    f.place({0, 0, 100}, 0, 0);
+    dynamicsystem* d = f.d();
+    d->smoothed_ground_normal = {0, 0, 1};
+    f.a.ground_normal[0] = 0.6f;
+    f.a.ground_normal[2] = 0.8f;
+    const struct {
+        float dt;
+        vec3 smoothed;
+    } steps[] = {
+        {0.25f, {0.15f, 0, 0.95f}},     // 0.75 (0, 0, 1) + 0.25 (0.6, 0, 0.8)
+        {0.5f, {0.375f, 0, 0.875f}},    // half way again
+        {2.0f, {0.6f, 0, 0.8f}},        // a long frame takes the new normal, no further
+    };
+    for (auto s : steps) {
+        f.frame(s.dt);
+        EXPECT_NEAR(d->smoothed_ground_normal.x, s.smoothed.x, 1e-5f) << s.dt;
+        EXPECT_NEAR(d->smoothed_ground_normal.z, s.smoothed.z, 1e-5f) << s.dt;
+    }
+
+    for (int i = 0; i < ControlChannelCount; i++) ControlChannels[i] = 0.5f;
+    HeadingLockActive = 1;
+    SimulationReset(&TheSimulation, &f.a);
+    for (int i = 0; i < ControlChannelCount; i++) EXPECT_EQ(ControlChannels[i], i < 8 ? 0 : 0.5f) << i;
+    EXPECT_EQ(HeadingLockActive, 0);
 }
 
 // Degenerate models and inputs: rejected, or a crash as a state code, never NaN in any state.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -228,6 +229,85 @@ TEST_F(Surfaces, FuselageDragsAndTurnsCrossFlowIntoLift)
     EXPECT_TRUE(vecfinite(d.body_force));
     EXPECT_NEAR(b.Ca, 2 * 0.2f * dot(b.X, b.Vn), 1e-4f);
     EXPECT_LT(b.lift.y, 0);   // across the flow, along X's part normal to it
+}
+
+// Every coefficient of the wing at work at once, against values worked out by hand (in double)
+// from the force formula: a wrong sign or a dropped term moves at least one of them by more
+// than 0.3 per cent. Rows: slipping below the stall edge with slipstream and rotation; air
+// from behind (u < 0), fully stalled; forward, partly stalled.
+TEST_F(Surfaces, WingForcesMatchHandComputedValues)
+{
+    // The fixture's frame; another size and other points.
+    w.R = {-0.1f, 0.5f, 0.02f};
+    w.Rl = {-0.2f, 0.5f, 0.03f};
+    w.Area = 0.4f;
+    w.Channel = 1;
+    w.C0 = 0.05f, w.C1 = 0.8f, w.C2 = 0.1f, w.C3 = -0.2f;
+    w.Cca = 0.3f, w.Ccw = 0.1f, w.Ccr = 0.2f;
+    w.Ca00 = 0.3f, w.Ca1 = 4, w.Ca2 = 1.5f, w.Ca3 = -2, w.Ca4 = 3, w.Ca5 = 0.4f, w.Ca6 = -0.8f;
+    w.Cw00 = 0.02f, w.Cw1 = 0.03f, w.Cw2 = 0.5f, w.Cw3 = 0.7f, w.Cw4 = 0.6f, w.Cw5 = 0.05f;
+    w.Edge = 0.15f, w.Slope = 4, w.Loss = 0.5f, w.Factor = 0.7f;
+    const struct {
+        float channel;
+        vec3 air, omega, slipstream;
+        vec3 lift, drag, torque;
+    } cases[] = {
+        {0.4f, {12, 1.5f, -1}, {0.3f, -0.4f, 0.2f}, {3, 0.5f, -0.5f},
+         {2.771f, 0.0549878f, 31.3485f}, {-4.5142f, -0.588473f, 0.400058f}, {15.8844f, 6.30254f, 0.919453f}},
+        {-0.3f, {-6, 1, -2.5f}, {0.1f, 0.2f, -0.3f}, {1, 0, 0},
+         {-2.17693f, 0.394792f, 4.7771f}, {1.60325f, -0.320277f, 0.757074f}, {2.76165f, 0.997884f, 0.23991f}},
+        {0, {9, -2, -2.2f}, {-0.2f, 0.1f, 0.4f}, {2, -0.3f, 0.2f},
+         {7.44068f, -1.55351f, 36.9298f}, {-5.88026f, 1.29456f, 1.23922f}, {19.1052f, 7.61549f, -0.598963f}},
+    };
+    auto near = [](vec3 got, vec3 want, const char* what) {
+        const float tol = 3e-4f * std::max(1.0f, length(want));
+        EXPECT_NEAR(got.x, want.x, tol) << what;
+        EXPECT_NEAR(got.y, want.y, tol) << what;
+        EXPECT_NEAR(got.z, want.z, tol) << what;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.channel);
+        ControlChannels[1] = c.channel;
+        d.body_air_velocity = c.air;
+        d.body_angular_velocity = c.omega;
+        d.slipstream = c.slipstream;
+        advance();
+        near(w.L, c.lift, "lift");
+        near(w.D, c.drag, "drag");
+        near(d.body_torque, c.torque, "torque");
+        near(d.body_force, c.lift + c.drag, "force");
+    }
+}
+
+// The body's drag and cross-flow lift with every coefficient at work, a tilted frame, rotation
+// and flow from all three axes; values worked out by hand (in double).
+TEST_F(Surfaces, FuselageForcesMatchHandComputedValues)
+{
+    fuselage b;
+    b.X = {0.995f, 0, 0.0998f};
+    b.Y = {0, 1, 0};
+    b.Z = {-0.0998f, 0, 0.995f};
+    b.R = {0.15f, 0.02f, -0.03f};
+    b.Area = 0.012f;
+    b.Cw0 = 0.1f, b.Cw1 = 0.6f, b.Cw2 = 0.9f, b.Ca0 = 0.2f, b.Ca1 = 1.5f;
+    const struct {
+        vec3 air, omega, force, torque;
+    } cases[] = {
+        {{15, -3, 2}, {0.5f, -0.3f, 0.8f}, {-0.175877f, 0.18007f, -0.0522832f},
+         {0.00435643f, 0.0131188f, 0.030528f}},
+        {{-5, 1, -4}, {0, 0.6f, 0}, {0.0667016f, -0.0269347f, 0.103297f},
+         {0.00125789f, -0.0174956f, -0.00537424f}},
+    };
+    for (const auto& c : cases) {
+        d.body_force = d.body_torque = {};
+        d.body_air_velocity = c.air;
+        d.body_angular_velocity = c.omega;
+        FuselageAdvance(&b, &d, 0.001f);
+        for (int i = 0; i < 3; i++) {
+            EXPECT_NEAR((&d.body_force.x)[i], (&c.force.x)[i], 2e-4f * length(c.force)) << c.air.x << " " << i;
+            EXPECT_NEAR((&d.body_torque.x)[i], (&c.torque.x)[i], 2e-4f * length(c.torque)) << c.air.x << " " << i;
+        }
+    }
 }
 
 TEST(Flap, TurnsAboutItsZByPointFourOfItsDeflection)

@@ -7,31 +7,21 @@
 #include <vector>
 
 #include "support/zrtest.h"
+#include "support/zrtestx.h"
 
 namespace {
 
-struct result {
-    int status;
-    std::string output;
-};
-
-// The programs run with the sanitizers of the build, without the leak check at their exit:
-// the drivers they load are unloaded before it and leave unnamed blocks behind. The tests
-// that run the engine in-process keep the leak check.
-result sh(const std::string& command)
+zrrun sh(const std::string& command)
 {
-    result r;
-    r.output = zrtest_run("ASAN_OPTIONS=detect_leaks=0 " + command + " 2>&1", &r.status);
-    return r;
+    return zrtest_program(command);
 }
 
-std::string zelvane() { return zrtest_binarydir() + "/zelvane"; }
-std::string zrcheck() { return zrtest_binarydir() + "/tests/zrcheck"; }
+std::string zelvane() { return zrtest_zelvane(); }
+std::string zrcheck() { return zrtest_zrcheck(); }
 
-result underx(const std::string& scenario, const std::string& program)
+zrrun underx(const std::string& scenario, const std::string& program)
 {
-    return sh("SDL_VIDEODRIVER=x11 xvfb-run -a -s '-screen 0 1024x768x24' " + zrtest_sourcedir() +
-              "/tests/program/xvfb_scenario.sh " + scenario + " " + program);
+    return zrtest_underx(scenario, program);
 }
 
 // Checks that the pieces stand in the text in this order.
@@ -51,7 +41,7 @@ class Program : public ZrTempDir {};
 
 TEST_F(Program, StartsUnderXReportsAndEndsOnEscape)
 {
-    result r = underx("escape", zelvane());
+    zrrun r = underx("escape", zelvane());
     EXPECT_NE(r.output.find("exit=0"), std::string::npos) << r.output;
     std::string log = zrtest_readfile("zr.log");
     expectinorder(log, {"zrsystem:  init random with ", "zrsystem:  cpu type=(nlogical=",
@@ -65,16 +55,30 @@ TEST_F(Program, StartsUnderXReportsAndEndsOnEscape)
                         "zrsystem:  shutdown, 0 memory blocks left using 0 bytes\n"});
 }
 
+// The window must show what the application draws, as the X server has it: the bootstrap
+// clears it to its sky blue every frame.
+TEST_F(Program, WindowShowsTheClearedPictureOnTheScreen)
+{
+    zrrun r = underx("picture", zelvane());
+    EXPECT_NE(r.output.find("exit=0"), std::string::npos) << r.output;
+    ASSERT_EQ(r.picture.width, 640) << r.output;
+    ASSERT_EQ(r.picture.height, 480);
+    const int sky = r.picture.count(89, 140, 204, 2);
+    EXPECT_EQ(sky, 640 * 480) << "first pixel " << (int)r.picture.at(0, 0)[0] << ","
+                              << (int)r.picture.at(0, 0)[1] << "," << (int)r.picture.at(0, 0)[2];
+    EXPECT_EQ(zrtest_readfile("zr.log").find("swap buffers failed"), std::string::npos);
+}
+
 TEST_F(Program, TerminationSignalEndsWithTheShutdownReport)
 {
-    result r = underx("sigterm", zelvane());
+    zrrun r = underx("sigterm", zelvane());
     EXPECT_NE(r.output.find("exit=0"), std::string::npos) << r.output;
     EXPECT_NE(zrtest_readfile("zr.log").find("zrsystem:  shutdown, "), std::string::npos);
 }
 
 TEST_F(Program, RealKeysReachTheApplicationAsEngineCodes)
 {
-    result r = underx("keys", zrcheck() + " keys");
+    zrrun r = underx("keys", zrcheck() + " keys");
     expectinorder(r.output, {"exit=0",
                              "key 65 1024\n",                       // ctrl+a
                              "key 269 0\nkey 13 0\n",                // Enter
@@ -88,33 +92,46 @@ TEST_F(Program, RealKeysReachTheApplicationAsEngineCodes)
 
 TEST_F(Program, RecreationRequestMakesExactlyOneMorePass)
 {
-    result r = underx("run", zrcheck() + " recreate");
+    zrrun r = underx("run", zrcheck() + " recreate");
     expectinorder(r.output, {"exit=0", "pass 1 640x480 fullscreen=0\n",
                              "pass 2 640x480 fullscreen=0\n", "shutdown after 2 passes\n"});
 }
 
 TEST_F(Program, ResizedWindowIsMadeAgainOnceInStepsOf16)
 {
-    result r = underx("resize", zrcheck() + " idle");
+    zrrun r = underx("resize", zrcheck() + " idle");
     expectinorder(r.output, {"exit=0", "pass 1 640x480 fullscreen=0\n",
                              "pass 2 800x592 fullscreen=0\n", "shutdown after 2 passes\n"});
 }
 
 TEST_F(Program, FullscreenPassesDoNotRecreateThemselves)
 {
-    result r = underx("run", zrcheck() + " fullscreen 1024 768");
+    zrrun r = underx("run", zrcheck() + " fullscreen 1024 768");
     expectinorder(r.output, {"exit=0", "pass 1 1024x768 fullscreen=1\n", "shutdown after 1 passes\n"});
     EXPECT_EQ(zrtest_readfile("zr.log").find("ERROR"), std::string::npos);
 }
 
 TEST_F(Program, RefusedFullscreenModeFallsBackToAWindow)
 {
-    result r = underx("run", zrcheck() + " fullscreen 800 600");
+    zrrun r = underx("run", zrcheck() + " fullscreen 800 600");
     expectinorder(r.output, {"exit=0", "pass 1 640x480 fullscreen=0\n", "shutdown after 1 passes\n"});
     EXPECT_NE(zrtest_readfile("zr.log").find(
                   "init window=(ERROR=couldn't set fullscreen mode, switching to window mode) "
                   "(window=640x480)"),
               std::string::npos);
+}
+
+// Without a display, and with no driver asked for, SDL would run the program invisibly on
+// its offscreen driver.
+TEST_F(Program, WithoutADisplayItSaysSoAndEnds)
+{
+    // (Bounded in time: a program that runs invisibly would never end.)
+    zrrun r = sh("timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + zelvane());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("zrsystem:  no display\n"), std::string::npos) << r.output;
+    std::string log = zrtest_readfile("zr.log");
+    EXPECT_NE(log.find("zrsystem:  no display\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("init window="), std::string::npos);
 }
 
 TEST_F(Program, StartFailuresEndWithALogLineAndNonZeroStatus)
@@ -131,7 +148,7 @@ TEST_F(Program, StartFailuresEndWithALogLineAndNonZeroStatus)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.driver);
-        result r = sh(std::string("SDL_VIDEODRIVER=") + c.driver + " " + zelvane());
+        zrrun r = sh(std::string("SDL_VIDEODRIVER=") + c.driver + " " + zelvane());
         EXPECT_NE(r.status, 0);
         EXPECT_NE(zrtest_readfile("zr.log").find(c.logline), std::string::npos)
             << zrtest_readfile("zr.log");

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/gl/zrgl.h"
+#include "engine/gl/zrgltext.h"
 #include "engine/gl/zrgltexture.h"
 #include "engine/platform/zrplatform.h"
 #include "engine/system/zrsystem.h"
@@ -91,6 +92,7 @@ void ZrGlTest::dropcontext()
 
 void ZrGlTest::TearDown()
 {
+    zrgl_setfont(nullptr);   // a font of the test, gone with it
     dropcontext();
     zrgl_freealltextures();
     if (zrsystemstate.window) zrplatform_destroywindow(zrsystemstate.window);

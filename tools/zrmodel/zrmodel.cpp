@@ -101,6 +101,7 @@ int dump(const char* path)
         return 1;
     }
     object* list = ReadDnsFile(path);
+    if (!list) std::fprintf(stderr, "zrmodel: %s holds no parts\n", path);
     for (object* p = list; p; p = p->next) std::printf("%s\n", partline(p).c_str());
     while (list) {
         object* next = list->next;
@@ -280,6 +281,9 @@ int fly(int argc, char** argv)
     for (int i = 1; i < argc; i++) {
         std::string_view arg = argv[i];
         const bool hasvalue = i + 1 < argc;
+        for (const char* valued : {"--channel", "--at", "--heading", "--step", "--seconds", "--every",
+                                   "--scenery", "--start"})
+            if (arg == valued && !hasvalue) return flyusage((std::string(arg) + " needs a value").c_str());
         if (arg == "--launch") {
             o.launch = true;
         } else if (arg == "--channel" && hasvalue) {
@@ -395,10 +399,13 @@ int fly(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    zrsystem_setlogsink(zrlog_stderr);
+    const bool help = argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
     if (argc == 3 && std::strcmp(argv[1], "dump") == 0) return dump(argv[2]);
     if (argc >= 3 && std::strcmp(argv[1], "fly") == 0) return fly(argc - 2, argv + 2);
-    std::fprintf(stderr, "usage: zrmodel dump FILE\n       zrmodel fly FILE [--channel N=VALUE]... [--launch]"
-                         " [--at X,Y,Z] [--heading DEG] [--step S] [--seconds T] [--every T]"
-                         " [--scenery DIR/scenery/NAME.geo [--start K]]\n");
-    return 2;
+    std::fprintf(help ? stdout : stderr,
+                 "usage: zrmodel dump FILE\n       zrmodel fly FILE [--channel N=VALUE]... [--launch]"
+                 " [--at X,Y,Z] [--heading DEG] [--step S] [--seconds T] [--every T]"
+                 " [--scenery DIR/scenery/NAME.geo [--start K]]\n");
+    return help ? 0 : 2;
 }

@@ -108,10 +108,13 @@ bool zrtree_readable(const char* path)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        fprintf(stderr, "usage: zrtree file.zrd [file.zrd|file.zrs ...]\n"
-                        "loads the files in order into the object tree and prints it\n");
-        return 2;
+    // The log stays in memory (the tool leaves no file); the loader's complaints are shown.
+    zrsystem_setlogsink(zrlog_memory);
+    const bool help = argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0);
+    if (argc < 2 || help) {
+        fprintf(help ? stdout : stderr, "usage: zrtree file.zrd [file.zrd|file.zrs ...]\n"
+                                        "loads the files in order into the object tree and prints it\n");
+        return help ? 0 : 2;
     }
     zrnode_inittree();
     zrtree_initwidgets();
@@ -128,8 +131,10 @@ int main(int argc, char** argv)
             continue;
         }
         int32_t mark = zrsystem_logtextlength;
-        zrnode_loadfile(argv[i], target);
+        zrnode* loaded = zrnode_loadfile(argv[i], target);
         zrtree_showlog(mark);
+        if (!loaded)
+            fprintf(stderr, "zrtree: %s yields nothing\n", argv[i]);
     }
     zrtree_print(zrnode_root, 0);
     return status;

@@ -1,5 +1,6 @@
 // Configuration files: the main settings and the aircraft files read, checked and written.
 #include <signal.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "app/config/config.h"
+#include "app/gamestate.h"
 #include "engine/input/zrinput.h"
 #include "engine/system/zrsystem.h"
 #include "support/zrtest.h"
@@ -67,12 +69,55 @@ std::vector<std::string> lines(const std::string& text)
     return out;
 }
 
+// The values a table's rows point at, as a test found them.
+struct TableValues {
+    std::vector<std::vector<char>> bytes;
+    static size_t size(const ConfigEntry& row)
+    {
+        return row.value_type == ConfigString ? (size_t)row.size
+                                              : row.value_type == ConfigInt ? sizeof(int32_t) : sizeof(float);
+    }
+    void save(const ConfigEntry* table)
+    {
+        bytes.clear();
+        for (const ConfigEntry* row = table; row->value_type != ConfigEnd; row++) {
+            const char* at = static_cast<const char*>(row->target);
+            bytes.emplace_back(at, at + size(*row));
+        }
+    }
+    void restore(ConfigEntry* table) const
+    {
+        size_t i = 0;
+        for (ConfigEntry* row = table; row->value_type != ConfigEnd; row++, i++)
+            std::memcpy(row->target, bytes[i].data(), bytes[i].size());
+    }
+};
+
 class Config : public ZrTempDir {
 protected:
+    TableValues mainvalues, aircraftvalues;
+    GameState game;
+    AircraftState snapshot;
+    char scenery[sizeof AircraftConfigScenery];
     void SetUp() override
     {
+        mainvalues.save(MainConfigTable);
+        aircraftvalues.save(AircraftConfigTable);
+        game = TheGameState;
+        snapshot = AircraftConfigSnapshot;
+        std::memcpy(scenery, AircraftConfigScenery, sizeof scenery);
         ZrTempDir::SetUp();
         zrsystem_resetlog();
+    }
+    // The settings the loads and saves changed go back to what the test found.
+    void TearDown() override
+    {
+        ZrTempDir::TearDown();
+        mainvalues.restore(MainConfigTable);
+        aircraftvalues.restore(AircraftConfigTable);
+        TheGameState = game;
+        AircraftConfigSnapshot = snapshot;
+        std::memcpy(AircraftConfigScenery, scenery, sizeof scenery);
     }
     std::string log() { return zrtest_readfile("zr.log"); }
 };
@@ -238,9 +283,14 @@ TEST_F(Config, SaveKilledAtAnyMomentLeavesAWholeFile)
     std::mt19937 random(16);
     int interrupted = 0;
     for (int run = 0; run < 200; run++) {
+        // A temporary file seen after the kill is this run's: the kill came inside a save.
+        std::filesystem::remove("main.zri.tmp");
+        int started[2];
+        ASSERT_EQ(pipe(started), 0);
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            close(started[0]);
             for (int i = 0;; i++) {
                 ConfigTableReset(MainConfigTable);
                 if (i % 2) {
@@ -250,8 +300,20 @@ TEST_F(Config, SaveKilledAtAnyMomentLeavesAWholeFile)
                              "radio/joystick.zrc");
                 }
                 MainConfigSave();
+                // The parent's clock starts once the saves run, however long a loaded
+                // machine took to schedule this process.
+                if (i == 0 && write(started[1], "s", 1) != 1) _exit(1);
             }
         }
+        close(started[1]);
+        pollfd ready = {started[0], POLLIN, 0};
+        const int waited = poll(&ready, 1, 60000);
+        close(started[0]);
+        if (waited != 1) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
+        ASSERT_EQ(waited, 1) << "run " << run << ": the saving process never started";
         usleep(random() % 3000);
         kill(child, SIGKILL);
         int status = 0;

@@ -320,6 +320,7 @@ protected:
     void TearDown() override
     {
         zrgl_setfont(nullptr);
+        RenderHudForgetRefusals();
         RenderDraw::TearDown();
     }
     std::vector<uint8_t> draw(const std::function<void()>& f)

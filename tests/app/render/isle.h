@@ -159,6 +159,9 @@ struct IsleScene {
 
     void close()
     {
+        // The font and the readings' logged refusals belong to this scene, not the next test's.
+        zrgl_setfont(nullptr);
+        RenderHudForgetRefusals();
         FreeAircraftModel(&TheSimulation, &a);
         zrgeometry_free(&a.meshes);
         zrgl_releasetexture(a.shadow_texture);
@@ -166,6 +169,7 @@ struct IsleScene {
         zrgl_releasetexture(HudNoWind);
         HudWindArrow = HudNoWind = nullptr;
         SceneryFree(&g, &TheSceneryState);
+        zrcollision_free(&zrcollision_world);
         zrgl_deletegltextures();
         zrgl_deletecontext();
         zrgl_freealltextures();

@@ -13,6 +13,7 @@
 #include "engine/gl/zrgltexture.h"
 #include "engine/system/zrsystem.h"
 #include "support/zrtest.h"
+#include "worldstate.h"
 
 namespace {
 
@@ -21,6 +22,12 @@ zrcollisionworld& W = zrcollision_world;
 
 class Content : public ZrTempDir {
 protected:
+    ZrWorldState found;
+    void SetUp() override
+    {
+        ZrTempDir::SetUp();
+        found.save();
+    }
     void load(const char* name)
     {
         for (const char* sub : {"scenery", "texture"})
@@ -30,8 +37,7 @@ protected:
     }
     void TearDown() override
     {
-        SceneryFree(&TheGameState, &S);
-        zrcollision_free(&W);
+        found.restore();
         ZrTempDir::TearDown();
     }
     float ground(float x, float y, float z)

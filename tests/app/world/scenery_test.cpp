@@ -17,6 +17,7 @@
 #include "engine/gl/zrgltexture.h"
 #include "engine/system/zrsystem.h"
 #include "support/zrtestgl.h"
+#include "worldstate.h"
 
 namespace {
 
@@ -35,6 +36,12 @@ std::string floorobj(float z)
 
 class Scenery : public ZrTempDir {
 protected:
+    ZrWorldState found;
+    void SetUp() override
+    {
+        ZrTempDir::SetUp();
+        found.save();
+    }
     void load(const std::string& name, const std::string& geo)
     {
         std::filesystem::create_directories("scenery/" + name);
@@ -48,8 +55,7 @@ protected:
     }
     void TearDown() override
     {
-        SceneryFree(&G, &S);
-        zrcollision_free(&zrcollision_world);
+        found.restore();
         ZrTempDir::TearDown();
     }
 };
@@ -303,7 +309,20 @@ TEST_F(Scenery, SkyTexturesRunFromZenithToSkyAndFromHorizonToSky)
     G.gl_procedural_texture_size = 0;
 }
 
-class SkyLists : public ZrGlTest {};
+class SkyLists : public ZrGlTest {
+protected:
+    ZrWorldState found;
+    void SetUp() override
+    {
+        found.save();
+        ZrGlTest::SetUp();
+    }
+    void TearDown() override
+    {
+        ZrGlTest::TearDown();
+        found.restore();
+    }
+};
 
 TEST_F(SkyLists, TheSkyListDrawsTheZenithOverheadAndTheCloudListExists)
 {

@@ -17,7 +17,7 @@ namespace {
 
 zrcollisionworld& W = zrcollision_world;
 
-class CollisionBuild : public ZrTempDir {};
+class CollisionBuild : public ZrCollisionTest {};
 
 // Every area's numbers are finite, its corners (the edge planes' points) lie inside its leaf
 // and inside all of its own edge planes.
@@ -314,7 +314,7 @@ TEST_F(CollisionBuild, ThePrefilterGivesExactlyThePlainBuildsTree)
     }
 }
 
-class CollisionFile : public ZrTempDir {};
+class CollisionFile : public ZrCollisionTest {};
 
 void eachgeometry(void* context, zrcollisiontrianglesink sink, void* user)
 {

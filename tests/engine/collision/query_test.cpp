@@ -13,7 +13,7 @@ namespace {
 
 zrcollisionworld& W = zrcollision_world;
 
-class CollisionQuery : public ZrTempDir {};
+class CollisionQuery : public ZrCollisionTest {};
 
 ContactRecord segment(vec3 a, vec3 b)
 {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/collision/zrcollision.h"
+#include "support/zrtest.h"
 
 using tri = std::array<float, 9>;
 
@@ -39,3 +40,24 @@ inline void leaves(zrcollisionnode* node, std::vector<zrcollisionnode*>* out)
         out->push_back(node);
     }
 }
+
+// A collision test in its own folder that leaves the module as it found it: the world's tree
+// freed, the default ground and the prefilter switch back to what they were.
+class ZrCollisionTest : public ZrTempDir {
+protected:
+    int32_t groundready = 0;
+    int32_t prefilter = 1;
+    void SetUp() override
+    {
+        ZrTempDir::SetUp();
+        groundready = zrcollision_groundquadready;
+        prefilter = zrcollision_prefilter;
+    }
+    void TearDown() override
+    {
+        zrcollision_free(&zrcollision_world);
+        zrcollision_groundquadready = groundready;
+        zrcollision_prefilter = prefilter;
+        ZrTempDir::TearDown();
+    }
+};

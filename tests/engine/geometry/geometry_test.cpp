@@ -349,6 +349,42 @@ TEST_F(Geometry, MeshTexturesComeFromTheGeometrysDirectory)
     for (const zrgltexture& s : zrgltexturetable) EXPECT_EQ(s.id, 0u);
 }
 
+TEST_F(Geometry, TextureNamesOutsideTheGeometrysFolderAreRefused)
+{
+    const std::string picture = zrtest_bmp(24, 2, 2, std::vector<uint8_t>(12, 200));
+    zrtest_writefile("secret.bmp", picture);
+    zrtest_writefile("obj/sub/inner.bmp", picture);
+    const std::string absolute = dir + "/secret.bmp";
+    struct namecase {
+        std::string name;
+        bool refused, loads;
+    };
+    const namecase cases[] = {
+        {"../secret.bmp", true, false},       {"sub/../../secret.bmp", true, false},
+        {"..\\secret.bmp", true, false},       {absolute, true, false},
+        {"sub/inner.bmp", false, true},
+        {"sub/..inner.bmp", false, false},    // an allowed name of a file that is not there
+    };
+    for (const namecase& c : cases) {
+        SCOPED_TRACE(c.name);
+        zrtest_writefile("zr.log", "");
+        zrtest_writefile("obj/m.obj", "g a\nf v\ntexture " + c.name + " 1 1\n");
+        tgomesh t;
+        t.texture = c.name;
+        zrtest_writefile("obj/t.tgo", tgofile({t}));
+        for (const char* file : {"obj/m.obj", "obj/t.tgo"}) {
+            zrmesh* g = nullptr;
+            ASSERT_EQ(zrgeometry_load(file, &g, 0), 1);
+            EXPECT_EQ(g->texture != nullptr, c.loads) << file;
+            zrgeometry_free(&g);
+        }
+        const bool logged = zrtest_readfile("zr.log").find("zrgeometry:  texture '" + c.name +
+                                                           "' of 'obj/m.obj' lies outside its folder\n") !=
+                            std::string::npos;
+        EXPECT_EQ(logged, c.refused);
+    }
+}
+
 TEST_F(Geometry, FreeGivesBackEveryBlock)
 {
     const int32_t reserves = zrsystemstate.reservecount;

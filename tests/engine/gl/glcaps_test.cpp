@@ -66,6 +66,7 @@ protected:
     void SetUp() override
     {
         ZrTempDir::SetUp();
+        saved = zrglcaps;
         fake = fakedriver();
         zrgl_setdriver(&fakegl);
         zrsystem_resetlog();
@@ -73,8 +74,10 @@ protected:
     void TearDown() override
     {
         zrgl_setdriver(nullptr);
+        zrglcaps = saved;   // the limits a test set must not reach the next one
         ZrTempDir::TearDown();
     }
+    zrglcaps_t saved;
     std::string detect()
     {
         zrsystem_resetlog();
@@ -238,6 +241,7 @@ TEST_F(GlCaps, ModeFilterAgainstAFixedModeList)
 TEST_F(GlCaps, RealContextOnMesa)
 {
     zrgl_setdriver(nullptr);
+    zrgl_beginrun();
     ASSERT_TRUE(zrplatform_init()) << zrplatform_error();
     zrplatformwindow desc = {};
     desc.width = 640;

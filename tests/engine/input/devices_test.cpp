@@ -51,10 +51,42 @@ void noports()
     }
 }
 
+// The device list, the scratch record the search copies from and the latch, as a test found
+// them: every test puts them back so none sees what another searched.
+struct DeviceState {
+    zrinputdevice list[zrinput_maxdevices];
+    int32_t count;
+    zrinputdevice* head;
+    zrinputdevice scratch;
+    int32_t axes, buttons, latch;
+    void save()
+    {
+        for (int i = 0; i < zrinput_maxdevices; i++) list[i] = zrinputdevicelist[i];
+        count = zrinput_devicecount;
+        head = zrinput_devicehead;
+        scratch = zrinput_scratchdevice;
+        axes = zrinput_joystickaxes;
+        buttons = zrinput_joystickbuttons;
+        latch = zrinput_buttonlatch;
+    }
+    void restore() const
+    {
+        for (int i = 0; i < zrinput_maxdevices; i++) zrinputdevicelist[i] = list[i];
+        zrinput_devicecount = count;
+        zrinput_devicehead = head;
+        zrinput_scratchdevice = scratch;
+        zrinput_joystickaxes = axes;
+        zrinput_joystickbuttons = buttons;
+        zrinput_buttonlatch = latch;
+    }
+};
+
 class Devices : public ::testing::Test {
 protected:
+    DeviceState found;
     void SetUp() override
     {
+        found.save();
         zrsystem_resetlog();
         noports();
         zrinput_init();
@@ -65,6 +97,7 @@ protected:
         zrinput_releasejoystick();
         zrinput_shutdowndirectinput();
         zrinput_closeallports();
+        found.restore();
     }
     // The joystick record as a pass opens the stick and a search lists it.
     zrinputdevice* joystick()

@@ -245,6 +245,97 @@ TEST_F(MainLoop, TerminationSignalEndsThroughTheNormalShutdown)
     EXPECT_NE(log().find("zrsystem:  shutdown, "), std::string::npos);
 }
 
+TEST_F(MainLoop, EveryPassDrawsWithItsContextCurrentAndAFailedSwapIsLoggedOnceAPass)
+{
+    setup = [] {
+        installdefault();
+        zrsystemcallbacks.oninit = [] {
+            note(SDL_GL_GetCurrentContext() == zrsystemstate.glcontext ? "current" : "not current");
+        };
+    };
+    onframe_do = [](int n) {
+        // Passes 1 and 2 each lose their context and swap three times.
+        if (n == 1 || n == 4) {
+            SDL_GL_MakeCurrent((SDL_Window*)zrsystemstate.window, nullptr);
+            for (int i = 0; i < 3; i++) zrsystem_swapbuffers();
+        }
+        if (n == 2) zrsystemstate.quitrequest = zrsystem_requestrecreate;
+        if (n == 5) zrsystemstate.quitrequest = zrsystem_requestexit;
+    };
+    EXPECT_EQ(runmain(), 0);
+    EXPECT_EQ(count("current"), 2);
+    std::string text = log();
+    const std::string line = "zrsystem:  swap buffers failed (the window's OpenGL context is not "
+                             "current)\n";
+    size_t first = text.find(line);
+    ASSERT_NE(first, std::string::npos) << text;
+    size_t second = text.find(line, first + 1);
+    ASSERT_NE(second, std::string::npos) << text;
+    EXPECT_EQ(text.find(line, second + 1), std::string::npos) << text;
+}
+
+// The display offers the mode, but switching to it fails: the pass runs in the same plain
+// 640 x 480 window as when the mode is refused.
+TEST_F(MainLoop, FullscreenSwitchThatFailsFallsBackToThePlainWindow)
+{
+    static std::string seen;
+    setup = [] {
+        installdefault();
+        zrsystemstate.fullscreen = 1;
+        zrsystemstate.width = 800;
+        zrsystemstate.height = 600;
+        zrsystemstate.refresh = 60;
+        // Offered by the mode list the engine tests against, absent from the real display.
+        static const zrdisplaymode offered[] = {{800, 600, 32, 60}};
+        zrplatform_setdisplaymodes(offered, 1);
+        zrsystemcallbacks.oninit = [] {
+            const zrsystemstate_t& st = zrsystemstate;
+            const uint32_t flags = SDL_GetWindowFlags((SDL_Window*)st.window);
+            int w = 0, h = 0;
+            SDL_GetWindowSize((SDL_Window*)st.window, &w, &h);
+            seen = std::to_string(w) + "x" + std::to_string(h) + " " + std::to_string(st.width) +
+                   "x" + std::to_string(st.height) + " fullscreen=" + std::to_string(st.fullscreen) +
+                   " refresh=" + std::to_string(st.refresh) +
+                   " windowed=" + std::to_string(st.windowstyle == zrwindowstyle_windowed) +
+                   " borderless=" + std::to_string((flags & SDL_WINDOW_BORDERLESS) != 0) +
+                   " sdlfullscreen=" + std::to_string((flags & SDL_WINDOW_FULLSCREEN) != 0);
+        };
+    };
+    onframe_do = [](int) { zrsystemstate.quitrequest = zrsystem_requestexit; };
+    EXPECT_EQ(runmain(), 0);
+    zrplatform_setdisplaymodes(nullptr, 0);
+    EXPECT_EQ(seen, "640x480 640x480 fullscreen=0 refresh=" + std::to_string(zrsystemstate.desktoprefresh) +
+                        " windowed=1 borderless=0 sdlfullscreen=0");
+    EXPECT_NE(log().find("init window=(ERROR=couldn't set fullscreen mode, switching to window mode) "
+                         "(window=640x480)"),
+              std::string::npos)
+        << log();
+}
+
+// The window line tells the rate of the mode the window shows in, not what was read from the
+// desktop at the start.
+TEST_F(MainLoop, WindowLineTellsTheRateOfTheWindowsMode)
+{
+    SDL_DisplayMode mode;
+    onframe_do = [](int n) {
+        if (n == 1) {
+            zrsystemstate.desktoprefresh = 75;   // not what the display runs at
+            zrsystemstate.quitrequest = zrsystem_requestrecreate;
+        }
+        if (n == 2) zrsystemstate.quitrequest = zrsystem_requestexit;
+    };
+    EXPECT_EQ(runmain(), 0);
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
+    ASSERT_EQ(SDL_GetCurrentDisplayMode(0, &mode), 0);
+    SDL_Quit();
+    ASSERT_NE(mode.refresh_rate, 75);
+    std::string text = log();
+    size_t second = text.find("init window=", text.find("init window=") + 1);
+    ASSERT_NE(second, std::string::npos) << text;
+    EXPECT_NE(text.find("bpp) (" + std::to_string(mode.refresh_rate) + "Hz)\n", second), std::string::npos)
+        << text;
+}
+
 TEST_F(MainLoop, StartupReportAndShutdownReport)
 {
     static void* blocks[2];
@@ -291,4 +382,6 @@ TEST_F(MainLoop, StartupReportAndShutdownReport)
     size_t first = text.find("zrsystem:  fullscreen modes=");
     EXPECT_EQ(text.find("zrsystem:  fullscreen modes=", first + 1), std::string::npos);
     EXPECT_EQ(count("oninit"), 2);
+    zrsystem_release(&blocks[0]);
+    zrsystem_release(&blocks[1]);
 }

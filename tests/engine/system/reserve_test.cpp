@@ -12,8 +12,14 @@ protected:
     {
         ZrTempDir::SetUp();
         zrsystem_resetlog();
-        zrsystemstate.reservedbytes = 0;
-        zrsystemstate.reservecount = 0;
+        // Every test gives back what it reserved; the table must be as empty as it was.
+        ASSERT_EQ(zrsystemstate.reservecount, 0);
+        ASSERT_EQ(zrsystemstate.reservedbytes, 0);
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(zrsystemstate.reservecount, 0);
+        ZrTempDir::TearDown();
     }
     static std::string lastline() { return zrsystem_loglinefromend(1); }
 };

@@ -82,6 +82,13 @@ protected:
         screen->H = 480;
         zrdisplay_instance->Screen = screen;
     }
+    // The texture table is shared by every test: one left loaded under the same path would be
+    // found again with the filter it was first loaded with.
+    void TearDown() override
+    {
+        zrgl_freealltextures();
+        ZrTempDir::TearDown();
+    }
 
     template <class T = zrgraphic>
     T* make(const char* cls, const char* name, zrnode* parent, int x = 0, int y = 0, int w = -1,

@@ -64,13 +64,19 @@ constexpr double RunwayHeight = 2.03;   // m, the runway's surface
 TEST_F(ZrModelScenery, ReleasedAboveTheRunwayItCrashesOntoIt)
 {
     int status = -1;
-    // 30 m above the runway's western end, heading east along it.
-    const std::string out = fly("--at -190,0,32.03 --heading 0 --seconds 60 --every 100", &status);
+    // 30 m above the runway's western half, heading east along it with the elevator held half
+    // down: a dive that meets the runway, where a released glider would only glide and land.
+    const std::string out =
+        fly("--at -150,0,32.03 --heading 0 --channel 2=-0.5 --seconds 60 --every 100", &status);
     ASSERT_EQ(status, 0) << out;
     const std::string last = laststate(out);
     ASSERT_FALSE(last.empty()) << out;
     EXPECT_EQ(int(field(last, "t=", "state")) & 1, 1) << last;
     EXPECT_NEAR(field(last, "t=", "z"), RunwayHeight, 0.2) << last;
+    // Still over the runway, which runs from x = -200 to 200 along y = 0.
+    EXPECT_GT(field(last, "t=", "x"), -200) << last;
+    EXPECT_LT(field(last, "t=", "x"), 200) << last;
+    EXPECT_NEAR(field(last, "t=", "y"), 0, 5) << last;
     // A skid point may end the flight before the centre of gravity reaches the ground; when the
     // centre of gravity went through, it went through the runway.
     if (out.find("\ncontact none") == std::string::npos) {

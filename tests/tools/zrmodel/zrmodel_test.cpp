@@ -59,6 +59,9 @@ TEST_F(ZrModel, ExitStatusTellsWhetherTheFileCouldBeRead)
     ToolRun run = zrmodel("dump empty.dns");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "");
+    int status = -1;
+    EXPECT_EQ(zrtest_run(toolpath() + " dump empty.dns 2>&1 >/dev/null", &status),
+              "zrmodel: empty.dns holds no parts\n");
 
     run = zrmodel("dump missing.dns");
     EXPECT_NE(run.status, 0);
@@ -146,8 +149,37 @@ TEST_F(ZrModelFly, LaunchesAndHoldsChannels)
     EXPECT_LT(field(l[1], "y"), -3) << l[1];
 }
 
+// The tool is run in the folders people write models in: its messages go to stderr and it
+// leaves no log file, neither where it runs nor in the model's folder.
+TEST_F(ZrModelFly, WritesItsMessagesToStderrAndNoFiles)
+{
+    int status = -1;
+    std::string err = zrtest_run(toolpath() + " fly world/aircraft/glider.dns --seconds 0.1 2>&1 >/dev/null",
+                                 &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(err.find("file 'aircraft/glider.obj' not found\n"), std::string::npos) << err;
+    zrtest_run(toolpath() + " dump world/aircraft/glider.dns >/dev/null 2>&1", &status);
+    EXPECT_EQ(status, 0);
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator("."))
+        if (e.is_regular_file()) files.push_back(e.path().string());
+    EXPECT_EQ(files, std::vector<std::string>{"./world/aircraft/glider.dns"});
+}
+
 TEST_F(ZrModelFly, RefusesBadOptionsAndModelsThatCannotFly)
 {
+    // Help is asked for, not a mistake; a missing value is named.
+    for (const char* help : {"--help", "-h"}) {
+        int status = -1;
+        EXPECT_EQ(zrtest_run(toolpath() + " " + help + " 2>/dev/null", &status).rfind("usage: zrmodel dump FILE\n", 0), 0u);
+        EXPECT_EQ(status, 0);
+    }
+    for (const char* option : {"--seconds", "--channel", "--every"}) {
+        int status = -1;
+        EXPECT_EQ(zrtest_run(toolpath() + " fly world/aircraft/glider.dns " + option + " 2>&1", &status),
+                  std::string("zrmodel fly: ") + option + " needs a value\n");
+        EXPECT_EQ(status, 2);
+    }
     for (const char* bad : {"--channel 32=1", "--channel x=1", "--channel 3", "--at 1,2", "--step 0",
                             "--step -1", "--every 0", "--seconds nan", "--seconds 1e300", "--heading", "--wobble"})
         EXPECT_EQ(zrmodel(std::string("fly world/aircraft/glider.dns ") + bad).status, 2) << bad;

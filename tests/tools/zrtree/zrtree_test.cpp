@@ -72,6 +72,9 @@ TEST_F(ZrTree, PrintsTheTreeTheFilesBuildInOrder)
     EXPECT_EQ(r.err, "zrnode:  main.zrd line 7: zrnode Loose refused below zrDisplay: it is no "
                      "widget\n"
                      "zrnode:  main.zrd line 9: Stray.Parent refused \"Nowhere\"\n");
+    // The complaints went to stderr only: no log file where the tool ran.
+    EXPECT_EQ(zrtest_readfile("zr.log"), "");
+    EXPECT_NE(access("zr.log", F_OK), 0);
 }
 
 TEST_F(ZrTree, FailsWhenAFileCannotBeReadButLoadsTheOthers)
@@ -88,10 +91,15 @@ TEST_F(ZrTree, FailsWhenAFileCannotBeReadButLoadsTheOthers)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.substr(0, strlen(display)), display);
     EXPECT_EQ(r.out.find("\n    "), std::string::npos);
+    EXPECT_EQ(r.err, "zrtree: empty.zrd yields nothing\n");
 
     r = run("");
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("usage: zrtree"), std::string::npos);
+    // Asked for, the usage is the answer.
+    r = run("--help");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("usage: zrtree", 0), 0u);
 }
 
 } // namespace
