@@ -106,24 +106,10 @@ void BM_DrawScreen(benchmark::State& state)
                                    work / "texture" / f,
                                    std::filesystem::copy_options::overwrite_existing);
     std::filesystem::current_path(work);
-    if (!zrplatform_init()) {
-        state.SkipWithError("no platform");
+    if (const char* failed = zrgl_openplainwindow(benchwidth, benchheight, "bench")) {
+        state.SkipWithError(failed);
         return;
     }
-    zrplatformwindow desc = {};
-    desc.width = benchwidth;
-    desc.height = benchheight;
-    desc.style = zrwindowstyle_windowed;
-    desc.title = "bench";
-    int32_t pixelformat = 0;
-    zrsystemstate.window = zrplatform_createwindow(desc, &pixelformat);
-    zrgl_setpixelformatresult(pixelformat);
-    zrgl_inittextures();
-    if (!zrsystemstate.window || zrgl_createcontext() != 1) {
-        state.SkipWithError("no OpenGL context");
-        return;
-    }
-    zrglcaps.anisotropic = 0;
     buildgui();
     zrsystemstate.width = benchwidth;
     zrsystemstate.height = benchheight;

@@ -59,6 +59,10 @@ void zrgl_beginrun();
 int32_t zrgl_hascontext();
 // Unbinds and deletes the context of the pass.
 void zrgl_deletecontext();
+// A plain window of width x height with an OpenGL context and a fresh texture table, for tools,
+// tests and benchmarks that draw without the main loop. Anisotropic filtering stays off: the
+// software renderer crawls with it. Returns null, or what failed.
+const char* zrgl_openplainwindow(int32_t width, int32_t height, const char* title);
 
 // Texture table: drops the OpenGL names of all textures at the end of a pass.
 void zrgl_deletegltextures();

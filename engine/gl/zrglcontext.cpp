@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/gl/zrgl.h"
+#include "engine/gl/zrgltexture.h"
 #include "engine/platform/zrplatform.h"
 #include "engine/system/zrsystem.h"
 
@@ -254,4 +255,22 @@ void zrgl_deletecontext()
     zrplatform_gldeletecontext(zrsystemstate.glcontext);
     zrsystemstate.glcontext = nullptr;
     hascontext = false;
+}
+
+const char* zrgl_openplainwindow(int32_t width, int32_t height, const char* title)
+{
+    if (!zrplatform_init()) return zrplatform_error();
+    zrplatformwindow desc = {};
+    desc.width = width;
+    desc.height = height;
+    desc.style = zrwindowstyle_windowed;
+    desc.title = title;
+    int32_t pixelformat = 0;
+    zrsystemstate.window = zrplatform_createwindow(desc, &pixelformat);
+    if (!zrsystemstate.window) return "no window";
+    zrgl_setpixelformatresult(pixelformat);
+    zrgl_inittextures();
+    if (zrgl_createcontext() != 1) return "no OpenGL context";
+    zrglcaps.anisotropic = 0;
+    return nullptr;
 }

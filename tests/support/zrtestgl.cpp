@@ -10,29 +10,10 @@
 
 bool zrtest_openglwindow(int width, int height)
 {
-    if (!zrplatform_init()) {
-        ADD_FAILURE() << zrplatform_error();
+    if (const char* failed = zrgl_openplainwindow(width, height, "gltest")) {
+        ADD_FAILURE() << failed;
         return false;
     }
-    zrplatformwindow desc = {};
-    desc.width = width;
-    desc.height = height;
-    desc.style = zrwindowstyle_windowed;
-    desc.title = "gltest";
-    int32_t pixelformat = 0;
-    zrsystemstate.window = zrplatform_createwindow(desc, &pixelformat);
-    if (!zrsystemstate.window) {
-        ADD_FAILURE() << "no window";
-        return false;
-    }
-    zrgl_setpixelformatresult(pixelformat);
-    zrgl_inittextures();
-    if (zrgl_createcontext() != 1) {
-        ADD_FAILURE() << "no context";
-        return false;
-    }
-    // Anisotropic filtering makes the software rasteriser crawl; nothing here needs it.
-    zrglcaps.anisotropic = 0;
     return true;
 }
 

@@ -23,7 +23,6 @@
 #include "engine/geometry/zrgeometry.h"
 #include "engine/gl/zrgl.h"
 #include "engine/gl/zrgltexture.h"
-#include "engine/platform/zrplatform.h"
 #include "engine/system/zrsystem.h"
 
 namespace {
@@ -92,19 +91,7 @@ int main(int argc, char** argv)
     } removework{workdir};
     if (std::strlen(argv[2]) >= sizeof TheSceneryState.name) return usage("name too long");
 
-    if (!zrplatform_init()) return usage(zrplatform_error());
-    zrplatformwindow desc = {};
-    desc.width = width;
-    desc.height = height;
-    desc.style = zrwindowstyle_windowed;
-    desc.title = "sceneryview";
-    int32_t pixelformat = 0;
-    zrsystemstate.window = zrplatform_createwindow(desc, &pixelformat);
-    if (!zrsystemstate.window) return usage("no window");
-    zrgl_setpixelformatresult(pixelformat);
-    zrgl_inittextures();
-    if (zrgl_createcontext() != 1) return usage("no OpenGL context");
-    zrglcaps.anisotropic = 0;
+    if (const char* failed = zrgl_openplainwindow(width, height, "sceneryview")) return usage(failed);
 
     SceneryState* s = &TheSceneryState;
     GameState* g = &TheGameState;

@@ -37,7 +37,9 @@ protected:
             tcalls.clear();
             for (const auto& s : t.steps) mouse(s.x, s.y, s.event);
             EXPECT_EQ(int(tcalls.size()), t.calls);
-            if (!tcalls.empty()) EXPECT_EQ(tcalls.front(), "Press(go 1)");
+            if (!tcalls.empty()) {
+                EXPECT_EQ(tcalls.front(), "Press(go 1)");
+            }
             EXPECT_EQ(button->pressed, 0);
         }
     }

@@ -221,7 +221,7 @@ std::string tdescribe(const std::vector<fbprim>& prims)
         bool untextured = true;
         for (const fbvertex& q : p.v) untextured = untextured && q.s == 0 && q.t == 0;
         const float w = p.maxx() - p.minx(), h = p.maxy() - p.miny();
-        if (untextured && w == tglyphwidth && h == tlineheight) {
+        if (untextured && w == float(tglyphwidth) && h == float(tlineheight)) {
             // Glyphs of the test font stand side by side in one colour.
             const std::string key = std::to_string(p.miny()) + p.color();
             if (!glyphs || p.minx() != nextx || key != runkey) {
