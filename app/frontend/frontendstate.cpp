@@ -1,0 +1,4 @@
+#include "app/frontend/frontendstate.h"
+
+zrinputdevice* CurrentInputDevice = nullptr;
+int32_t InputDevicesSearched = 0;
