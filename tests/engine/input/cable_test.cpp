@@ -18,7 +18,7 @@
 #include "engine/input/zrinput.h"
 #include "engine/system/zrsystem.h"
 #include "support/zrtest.h"
-#include "tests/engine/input/simtransmitter.h"
+#include "tests/support/simtransmitter.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "engine/input/zrinput.h"
 #include "engine/system/zrsystem.h"
-#include "tests/engine/input/simtransmitter.h"
+#include "tests/support/simtransmitter.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "support/zrtest.h"
-#include "tests/engine/input/simtransmitter.h"
+#include "tests/support/simtransmitter.h"
 
 namespace {
 
