@@ -1,6 +1,7 @@
 // The choosers, the start of a flight, and the options window with the resolution, driven
 // through the GUI's own mouse events on a real OpenGL context with the shipped data.
 #include "app/frontend/frontendtest.h"
+#include "app/render/render.h"
 #include "app/world/scenery.h"
 
 namespace {
@@ -178,6 +179,13 @@ TEST_F(Choosers, LongAndForeignTextsAreBounded)
     pick("WindowLoadBox", "wordy");
     EXPECT_EQ(strlen(text("WindowLoadDescription")), 511u);
 
+    // A description file may set any text, the head-up display's formats too: a format that
+    // does not hold the reading's conversions is never used as one.
+    zrtest_writefile("aircraft/wordy.zrs", "TextVelocity.Text = \"%s%s%s%n\"\n");
+    pick("WindowLoadBox", "wordy");
+    EXPECT_STREQ(TheGameState.hud_formats[0], "%s%s%s%n");
+    EXPECT_FALSE(HudFormatValid(TheGameState.hud_formats[0], 1));
+
     const std::string longname(300, 'n');
     FrontEndPreviewAircraft(longname.c_str());
     EXPECT_EQ(texture("WindowLoadImage"), "");
@@ -222,7 +230,10 @@ TEST_F(Choosers, StartsAreRefusedForTheWrongModelInTheHouseAndWithoutSettings)
             EXPECT_EQ(TheAircraftState.dynamics, nullptr);
             EXPECT_EQ(poolfree(), free) << "the refused model went back to the pool";
         }
-        if (c.refusalshown) click("WindowPelloraOk");
+        if (c.refusalshown) {
+            keep(frame(), "frontend-refusal");
+            click("WindowPelloraOk");
+        }
         EXPECT_FALSE(shown("WindowPellora"));
         if (c.flies) leaveflight();
     }
