@@ -41,6 +41,13 @@ case $scenario in
     name=$(basename "$1")
     grab "$name"
     xdotool search --sync --name "^$name\$" windowfocus --sync key Escape ;;
+  flightpicture)
+    # The flight in the window for a while, then Esc.
+    wait_for_log "positioning aircraft at"
+    xdotool search --sync --name '^zelvane$' windowfocus --sync
+    sleep ${ZRTEST_FLYSECONDS:-2}
+    grab zelvane
+    xdotool search --sync --name '^zelvane$' windowfocus --sync key Escape ;;
   run) ;;
 esac
 for _ in $(seq 1 300); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
