@@ -26,9 +26,6 @@
 zrsoundslot* CrashSound = nullptr;
 zrsoundslot* SplashSound = nullptr;
 
-// Until the frontend exists the program flies at once (app/flight/directstart.cpp).
-void DirectStart();
-
 namespace {
 
 constexpr int32_t WindowedWidth = 640, WindowedHeight = 480;   // pixels
@@ -108,7 +105,7 @@ void GameInit(const char*)
     CrashSound = registersound("sound/crash.wav", CrashFrequency);
     SplashSound = registersound("sound/splash.wav", SplashFrequency);
 
-    DirectStart();
+    FrontEndSetup();
     zrsystem_log("total memory reserved=%lld bytes\n", (long long)zrsystemstate.reservedbytes);
 }
 

@@ -55,19 +55,29 @@ protected:
 
 }   // namespace
 
-TEST_F(Program, StartsUnderXReportsAndEndsOnEscape)
+// The report of the start, the frontend, a flight started with Enter and left with Esc, and
+// the end with nothing left over.
+TEST_F(Program, StartsUnderXReportsFliesAndEnds)
 {
+    withcontent();
     zrrun r = underx("escape", zelvane());
     EXPECT_NE(r.output.find("exit=0"), std::string::npos) << r.output;
     std::string log = zrtest_readfile("zr.log");
     expectinorder(log, {"zrsystem:  init random with ", "zrsystem:  cpu type=(nlogical=",
                         "zrsystem:  cpu=", " Mhz\n", "zrsystem:  memory=(physical=",
                         "zrsystem:  operating system=", "Version ",
+                        "loading main configfile main.zri=fail\n",
+                        "loading scenery scenery/isle.geo=", "register sound sound/crash.wav=ok",
+                        "register sound sound/splash.wav=ok", "total memory reserved=",
                         "zrsystem:  current monitor frequency=",
                         "init window=(window=640x480) (screen=1024x768) (24bpp)",
                         "init pixelformat=ok\n", "gl:  vendor=", "gl:  (viewport=",
                         "gl:  extensions=", "wgl:  extensions=none\n",
-                        "zrsystem:  fullscreen modes=", "zrsystem:  0 memory blocks:\n",
+                        "zrsystem:  fullscreen modes=", "devices found\n",
+                        "loading config file aircraft/cap232.cfg=ok\n", "generating shadow=",
+                        " max radius\n", "positioning aircraft at (-140.00,0.00,",
+                        "saving main configfile main.zri=ok\n",
+                        "saving main configfile main.zri=ok\n", "zrsystem:  0 memory blocks:\n",
                         "zrsystem:  shutdown, 0 memory blocks left using 0 bytes\n"});
 }
 
