@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/frontend/frontend.h"
 #include "engine/gl/zrgl.h"
 #include "engine/gl/zrgltext.h"
 #include "engine/gl/zrgltexture.h"
@@ -15,21 +16,13 @@ namespace {
 const char* const comnames[] = {"ZELVANE_COM1", "ZELVANE_COM2", "ZELVANE_COM3", "ZELVANE_COM4",
                                 "ZELVANE_COM5", "ZELVANE_COM6", "ZELVANE_COM7", "ZELVANE_COM8"};
 
-// The names the frontend registers for the input windows.
-void registerinputwindows()
+// The names the frontend registers, as it registers them.
+void registeractions()
 {
-    const struct {
-        const char* name;
-        zreventfunction handler;
-    } events[] = {
-        {"FrontEndCalStart", FrontEndCalStart},       {"FrontEndSetZero", FrontEndSetZero},
-        {"FrontEndCalEnd", FrontEndCalEnd},           {"FrontEndCloseInput", FrontEndCloseInput},
-        {"FrontEndCancelInput", FrontEndCancelInput}, {"FrontEndOpenInput", FrontEndOpenInput},
-        {"FrontEndInvert", FrontEndInvert},           {"FrontEndAssign", FrontEndAssign},
-        {"FrontEndSetPort", FrontEndSetPort},         {"FrontEndCalCancel", FrontEndCalCancel},
-    };
-    zrnode_registerfunction("FrontendDrawBars", FrontendDrawBars);
-    for (const auto& e : events) zrnode_registerevent(e.name, e.handler);
+    for (const FrontEndAction* a = FrontEndActions; a->name; a++) {
+        if (a->function) zrnode_registerfunction(a->name, a->function);
+        if (a->event) zrnode_registerevent(a->name, a->event);
+    }
 }
 
 }   // namespace
@@ -114,16 +107,10 @@ void InputWindows::SetUp()
     // As the frontend starts: the tree, the toolkit, the names, then the two files.
     zrnode_inittree();
     zrdisplay_init(nullptr);
-    registerinputwindows();
+    registeractions();
     ASSERT_NE(zrnode_loadfile("zelvane.zrd", zrdisplay_instance), nullptr);
     ASSERT_NE(zrnode_loadfile("language.zrd", zrdisplay_instance), nullptr);
-    if (!zrdisplay_screen()) {
-        // The main screen is the frontend's; a plain one stands in while the file has none.
-        zrgraphic* screen = zrwidget_create("zrgraphic", "TestScreen");
-        ASSERT_NE(screen, nullptr);
-        zrnode_append(zrdisplay_instance, screen);
-        zrdisplay_instance->Screen = screen;
-    }
+    ASSERT_NE(zrdisplay_screen(), nullptr);
     zrgl_loadguiresources();
     zrdisplay_open();
 }
