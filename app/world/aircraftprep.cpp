@@ -107,10 +107,16 @@ void rendershadow(GameState& game, AircraftState& a, zrgltexture* texture, int32
 
     GLfloat clear[4];
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
-    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_PIXEL_MODE_BIT);
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_PIXEL_MODE_BIT |
+                 GL_TEXTURE_BIT);
     glDisable(GL_CULL_FACE);
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_LIGHTING);
+    // The silhouette, whatever the paint: textures add to the white (a texture not uploaded
+    // yet reads black, and the model's own would make a dark aircraft cast no shadow).
+    // Opaque white: the flight's blending would weigh it by an alpha the texture decides.
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD);
+    glDisable(GL_BLEND);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();

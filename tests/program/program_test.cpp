@@ -81,8 +81,9 @@ TEST_F(Program, StartsUnderXReportsFliesAndEnds)
                         "zrsystem:  shutdown, 0 memory blocks left using 0 bytes\n"});
 }
 
-// The window must show what the application draws, as the X server has it: with the shipped
-// content the program flies at once, sky above and ground below.
+// The window must show what the application draws, as the X server has it: a flight in the
+// follow view, sky above, ground below, the aircraft in the middle, the readings at the bottom
+// left.
 TEST_F(Program, WindowShowsTheFlightOnTheScreen)
 {
     withcontent();
@@ -101,6 +102,22 @@ TEST_F(Program, WindowShowsTheFlightOnTheScreen)
     };
     EXPECT_GT(bluerow(2), 600) << "the top row is sky\n" << r.output << zrtest_readfile("zr.log");
     EXPECT_LT(bluerow(420), 40) << "the bottom rows are ground";
+    // Light neutral grey at least this bright: the white aircraft lit from above, and the
+    // readings; the runway's markings are a warmer grey.
+    auto greyamong = [&](int x0, int y0, int x1, int y1, int least) {
+        int n = 0;
+        for (int y = y0; y < y1; y++)
+            for (int x = x0; x < x1; x++) {
+                const uint8_t* p = r.picture.at(x, y);
+                n += p[0] >= least && p[0] == p[1] && p[1] == p[2];
+            }
+        return n;
+    };
+    EXPECT_GT(greyamong(240, 200, 400, 290, 220), 800) << "the aircraft in the middle";
+    // Text: white strokes on the ground, neither nothing nor a block.
+    const int text = greyamong(0, 462, 340, 478, 240);
+    EXPECT_GT(text, 300) << "the readings at the bottom left";
+    EXPECT_LT(text, 340 * 16 / 2);
     EXPECT_EQ(zrtest_readfile("zr.log").find("swap buffers failed"), std::string::npos);
 }
 

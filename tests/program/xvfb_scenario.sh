@@ -64,6 +64,7 @@ case $scenario in
     # Enter starts the flight from the frontend; a picture after a while, then Esc back to the
     # frontend, and the end.
     fly_from_frontend
+    key ${ZRTEST_VIEWKEY:-F7}
     sleep ${ZRTEST_FLYSECONDS:-2}
     grab zelvane
     leave_and_end ;;

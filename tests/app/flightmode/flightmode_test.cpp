@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -250,6 +251,13 @@ TEST_F(FlightRun, StartsAtTheSceneryStartAndSpaceGoesThroughTheStartPositions)
     EXPECT_NEAR(position()[1], s.start_positions[0][1], 1e-3f);
     EXPECT_NE(aircraft().shadow_texture, nullptr);
     EXPECT_NE(aircraft().propblur_texture, nullptr);
+    // The shadow: the model seen from above, blurred, strongest in the middle, clear at the edges.
+    const zrgltexture* shadow = aircraft().shadow_texture;
+    int32_t strongest = 0;
+    for (int32_t i = 0; i < shadow->width * shadow->height; i++)
+        strongest = std::max<int32_t>(strongest, shadow->pixels[i]);
+    EXPECT_GT(strongest, 150) << zrtest_readfile("zr.log");
+    EXPECT_EQ(shadow->pixels[0], 0);
     EXPECT_EQ(zrsystemcallbacks.oninit, GameFlightRestore);
     EXPECT_EQ(zrsystemcallbacks.onexit, GameFlightSuspend);
     for (int i = 0; i < 5; i++) GameFlightFrame();
