@@ -57,8 +57,9 @@ protected:
     {
         int bytes = 0;
         for (modelpoolblock* b = ModelPool.freelist; b;
-             b = b->next == ModelPoolNone ? nullptr
-                                          : reinterpret_cast<modelpoolblock*>(ModelPool.arena + b->next))
+             b = b->next == ModelPoolNone
+                     ? nullptr
+                     : reinterpret_cast<modelpoolblock*>(ModelPool.arena + b->next))
             bytes += b->size;
         return bytes;
     }
@@ -108,7 +109,8 @@ TEST_F(Choosers, AircraftChooserShowsPreviewsAndTakesTheChoice)
               (std::vector<std::string>{"aerion", "cap232", "glider", "jumpjet", "pellora"}));
     EXPECT_STREQ(text("WindowLoadText"), "cap232");
     EXPECT_EQ(texture("WindowLoadImage"), "aircraft/cap232_preview.bmp");
-    EXPECT_TRUE(strstr(text("WindowLoadDescription"), "Aerobatic monoplane")) << text("WindowLoadDescription");
+    EXPECT_TRUE(strstr(text("WindowLoadDescription"), "Aerobatic monoplane"))
+        << text("WindowLoadDescription");
 
     // The preview shows on the screen: its middle has the picture's middle colour.
     std::vector<uint8_t> f = frame();
@@ -123,7 +125,8 @@ TEST_F(Choosers, AircraftChooserShowsPreviewsAndTakesTheChoice)
     pick("WindowLoadBox", "pellora");
     EXPECT_STREQ(text("WindowLoadText"), "pellora");
     EXPECT_EQ(texture("WindowLoadImage"), "aircraft/pellora_preview.bmp");
-    EXPECT_TRUE(strstr(text("WindowLoadDescription"), "indoor helicopter")) << text("WindowLoadDescription");
+    EXPECT_TRUE(strstr(text("WindowLoadDescription"), "indoor helicopter"))
+        << text("WindowLoadDescription");
     // A model without a description file or picture leaves both empty.
     pick("WindowLoadBox", "glider");
     EXPECT_STREQ(text("WindowLoadDescription"), "");
