@@ -45,7 +45,8 @@ std::string calibration(const zrinputdevice* d)
 }
 
 const char* const joystickfile = "// devicetype\r\nj\r\n"
-                                 "k 0 10 -900 950 0\r\nk 1 -20 -990 1000 1\r\nk 2 0 -1000 1000 0\r\n"
+                                 "k 0 10 -900 950 0\r\nk 1 -20 -990 1000 1\r\n"
+                                 "k 2 0 -1000 1000 0\r\n"
                                  "k 3 0 -1000 1000 0\r\nf 0 2\r\nf 1 0\r\nf 2 1\r\nf 3 3\r\n";
 const char* const transmitterfile = "t\r\n"
                                     "k 0 128 20 240 0\r\nk 1 128 20 240 0\r\nk 2 128 20 240 1\r\n"
@@ -455,7 +456,8 @@ TEST_F(InputWindows, ChoosingTheDevice)
         if (k.chosen) {
             ASSERT_NE(CurrentInputDevice, nullptr);
             EXPECT_EQ(CurrentInputDevice->type, k.chosen);
-            const char* file = k.chosen == zrinput_typetransmitter ? "radio/radio.zrc" : "radio/joystick.zrc";
+            const char* file = k.chosen == zrinput_typetransmitter ? "radio/radio.zrc"
+                                                                   : "radio/joystick.zrc";
             EXPECT_EQ(CurrentInputDevice, zrinput_finddevice(k.chosen));
             if (k.chosen == zrinput_typetransmitter) {
                 EXPECT_EQ(CurrentInputDevice->port, 1);
@@ -473,7 +475,8 @@ TEST_F(InputWindows, ChoosingTheDevice)
             EXPECT_EQ(CurrentInputDevice, nullptr);
         }
         for (const char* message : {"WindowDeviceNotFound", "WindowDeviceNotFound2"})
-            EXPECT_EQ(parentof(message), strcmp(message, k.shown) == 0 ? "WindowInput" : "zrDisplay")
+            EXPECT_EQ(parentof(message),
+                      strcmp(message, k.shown) == 0 ? "WindowInput" : "zrDisplay")
                 << message;
         if (*k.shown) {
             EXPECT_EQ(widget("WindowInput")->first, widget(k.shown));
@@ -527,7 +530,8 @@ TEST_F(InputWindows, CalibratingTheTransmitter)
         EXPECT_EQ(d->max[c], 140 + c);
     }
     // Each stick to one end, then to the other, while the frontend draws its frames.
-    const int ends[2][8] = {{20, 30, 10, 40, 5, 60, 70, 80}, {240, 230, 250, 200, 255, 180, 170, 160}};
+    const int ends[2][8] = {{20, 30, 10, 40, 5, 60, 70, 80},
+                            {240, 230, 250, 200, 255, 180, 170, 160}};
     for (const auto& end : ends) {
         for (int c = 0; c < 8; c++) sim.values[c] = end[c];
         ASSERT_TRUE(simwaitfor(2000, [&] {
