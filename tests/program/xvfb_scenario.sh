@@ -102,6 +102,28 @@ case $scenario in
     win=$(xdotool search --sync --name '^zelvane$' | head -1)
     shot resized
     xdotool mousemove --window "$win" 567 516 sleep 0.15 click 1 ;;   # Exit
+  inputwindow)
+    # The input window by the mouse at 640 x 480 (top-left origin; the window's corner at
+    # 20, 20): the transmitter chosen, elevator on channel 6, channel 2 inverted, the two
+    # calibration steps while the test's transmitter moves its sticks (it starts on the file
+    # sticks-move and answers with sticks-done), OK, and the end. Each stage leaves STAGE.ppm.
+    shot() { sleep 0.6; "$ZRGRAB" zelvane "$1.ppm" || echo "no picture $1"; }
+    at() { xdotool mousemove --window "$win" "$1" "$2" sleep 0.15 click 1 sleep 0.3; }
+    wait_for_log "devices found"
+    win=$(xdotool search --sync --name '^zelvane$' | head -1)
+    xdotool windowfocus --sync "$win"
+    at 320 278; shot input                                    # Input device...
+    at 121 77                                                 # Transmitter: a new search
+    wait_for_count "devices found" 2 10
+    at 260 185                                                # elevator row, channel 6
+    at 164 383                                                # invert channel 2
+    at 96 436; shot calibrationstart                          # Calibrate...
+    at 248 430; touch sticks-move                             # Next: the centres taken
+    for _ in $(seq 1 100); do [ -e sticks-done ] && break; sleep 0.05; done
+    shot calibrationrange
+    at 248 430                                                # Finish
+    at 480 436; shot closed                                   # OK: saved
+    kill -TERM $pid ;;
   run) ;;
 esac
 for _ in $(seq 1 300); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
