@@ -479,6 +479,8 @@ TEST_F(InputWindows, ChoosingTheDevice)
                       strcmp(message, k.shown) == 0 ? "WindowInput" : "zrDisplay")
                 << message;
         if (*k.shown) {
+            drawscreen();
+            keeppicture(std::string("input-") + k.shown);
             EXPECT_EQ(widget("WindowInput")->first, widget(k.shown));
             EXPECT_EQ(zrdisplay_focus, widget(k.focus));
             // Its OK parks it again; the input window stays open and modal.
