@@ -330,30 +330,6 @@ bool loadtable(ConfigEntry* table, const char* path)
     return true;
 }
 
-bool writeall(int fd, const char* data, size_t length)
-{
-    while (length > 0) {
-        ssize_t n = write(fd, data, length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        length -= (size_t)n;
-    }
-    return true;
-}
-
-// The rename is on the disk only once the folder that holds it is.
-void syncfolder(const char* path)
-{
-    std::string folder(path);
-    size_t slash = folder.rfind('/');
-    folder = slash == std::string::npos ? "." : folder.substr(0, slash + 1);
-    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
-}
-
 void setidentity(float* m)
 {
     for (int i = 0; i < 16; i++) m[i] = i % 5 == 0 ? 1.0f : 0.0f;
@@ -437,19 +413,7 @@ bool ConfigNameIsPlain(const char* name)
 
 bool ConfigWriteFileAtomic(const char* path, const char* text, size_t length)
 {
-    if (!path || !*path) return false;
-    std::string temporary = std::string(path) + ".tmp";
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    bool ok = writeall(fd, text, length) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (ok) ok = rename(temporary.c_str(), path) == 0;
-    if (!ok) {
-        unlink(temporary.c_str());
-        return false;
-    }
-    syncfolder(path);
-    return true;
+    return zrsystem_writefileatomic(path, text, length);
 }
 
 void ConfigTableReset(ConfigEntry* table)

@@ -15,3 +15,8 @@ void FrontEndInvert(const char* argument);
 void FrontEndAssign(const char* argument);
 void FrontEndSetPort(const char* argument);
 void FrontEndCalCancel(const char* argument);
+
+// 1 while the range step of the calibration runs: every drawing of the bars widens the ranges.
+extern int32_t Calibrating;
+// The calibration file in use when the input window opened.
+extern char CalibrationBackupPath[];

@@ -9,11 +9,16 @@
 #include <cstring>
 
 #include "app/config/config.h"
+#include "app/flight/soundrunner.h"
+#include "app/flight/views.h"
 #include "app/render/render.h"
 #include "dynamics/modelloader.h"
 #include "dynamics/simulation.h"
+#include "engine/audio/zrsound.h"
+#include "engine/collision/zrcollision.h"
 #include "engine/geometry/zrgeometry.h"
 #include "engine/gl/zrgltexture.h"
+#include "engine/input/zrinput.h"
 #include "engine/system/zrsystem.h"
 
 namespace {
@@ -25,6 +30,12 @@ constexpr int32_t ShadowBlurRadius = 4;       // texels
 constexpr float ShadowBlurScale = 200.0f;     // the blurred shadow's strongest alpha
 constexpr float ShadowDepth = 400.0f;         // the model's distance in the ortho view
 constexpr double ShadowFar = 2000.0;
+
+// Placing: an aircraft whose lowest point is less than PlaceMinClearance above the ground is
+// lifted to PlaceRaise above it before the settle; one the settle would drop by more than
+// PlaceKeepDrop keeps its pose (m). The follow view's eye starts behind and above it (m).
+constexpr float PlaceMinClearance = 1.0f, PlaceRaise = 0.1f, PlaceKeepDrop = 3.0f;
+constexpr float FollowStartBack = 5.0f, FollowStartUp = 2.0f;
 
 // The propeller disc: opaque share at the hub and at the rim, and the band along the v axis.
 constexpr double BlurHub = 0.3, BlurRim = 0.2, BlurBand = 0.85;
@@ -205,4 +216,45 @@ void AircraftSetPose(GameState& game, float x, float y, float z, float angle)
     AircraftPoseRowsFromMatrix(*a);
     SimulationSetPose(&TheSimulation, a);
     AircraftMatrixFromPoseRows(*a);
+}
+
+void AircraftPlaceAtStart(GameState& game, AircraftState& a)
+{
+    zrsystem_log("positioning aircraft at ");
+    zrsound_stopall(zrsound_stopclear);
+    // The keyboard-driven extra channels start switched one way and dialled down.
+    if (zrinputdevice* d = a.input_device) {
+        d->raw[8] = 1000;
+        d->raw[9] = -1000;
+        d->raw[10] = -1000;
+    }
+    float kept_matrix[16], kept_velocity[3];
+    memcpy(kept_matrix, a.model_matrix, sizeof kept_matrix);
+    memcpy(kept_velocity, a.velocity, sizeof kept_velocity);
+    a.crash_timer = 0;
+
+    float* p = &a.model_matrix[12];
+    zrcollision_gather(&zrcollision_world, p, 2 * a.gather_radius);
+    const float g = zrcollision_groundheight(&zrcollision_world, p, a.ground_normal);
+    if (p[2] - g + a.bounds_min[2] < PlaceMinClearance) p[2] = g - a.bounds_min[2] + PlaceRaise;
+
+    AircraftPoseRowsFromMatrix(a);
+    SimulationReset(&TheSimulation, &a);
+    if (a.pose_rows[11] < kept_matrix[14] - PlaceKeepDrop) {
+        memcpy(a.model_matrix, kept_matrix, sizeof kept_matrix);
+        memcpy(a.velocity, kept_velocity, sizeof kept_velocity);
+        AircraftPoseRowsFromMatrix(a);
+        SimulationSetPose(&TheSimulation, &a);
+    }
+    AircraftMatrixFromPoseRows(a);
+    zrsystem_log("(%.2f,%.2f,%.2f)\n", p[0], p[1], p[2]);
+
+    if (a.VIEW_MODE == ViewFollow) {
+        for (int i = 0; i < 3; i++) {
+            a.viewer_position[i] = p[i] - FollowStartBack * a.model_matrix[i];
+            a.viewer_velocity[i] = 0;
+        }
+        a.viewer_position[2] += FollowStartUp;
+    }
+    SoundUpdate(&game, &a);
 }

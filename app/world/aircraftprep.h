@@ -26,6 +26,11 @@ void PropBlurrGenerate(GameState& game, AircraftState& aircraft);
 // The disc's alpha bytes: n x n, row j at byte j x n.
 void PropBlurrFill(uint8_t* pixels, int32_t n);
 
+// Sets the aircraft down where it stands (raised when its lowest point is less than 1 m above the
+// ground), resets its dynamics and its sounds; an aircraft the settle would drop more than 3 m
+// keeps its pose and velocity. Moves the follow view's eye behind it.
+void AircraftPlaceAtStart(GameState& game, AircraftState& aircraft);
+
 // Moves the current aircraft to (x, y, z) and turns it about the vertical by angle (radians);
 // the velocity stays.
 void AircraftSetPose(GameState& game, float x, float y, float z, float angle);

@@ -46,16 +46,28 @@ bool readassign(const char* numbers, zrinputdevice* d)
     return true;
 }
 
-bool writelayout(FILE* file, const zrinputdevice* d)
+// The file's lines, ended by CR LF.
+std::string layout(const zrinputdevice* d)
 {
-    fprintf(file, "// devicetype     j=joystick  t=transmitter\n");
-    fprintf(file, "%s\n", d->type == zrinput_typetransmitter ? "t" : "j");
-    fprintf(file, "\n// devicerange    channelnum zero min max invert exp lim\n");
-    for (int32_t c = 0; c < channelsinuse(d); c++)
-        fprintf(file, "k %d %d %d %d %d\n", c, d->zero[c], d->min[c], d->max[c], d->invert[c]);
-    fprintf(file, "\n// deviceassign   aircraft-channel  inputdevice-channel\n");
-    for (int32_t f = 0; f < zrinput_savedfunctions; f++) fprintf(file, "f %d %d\n", f, d->assign[f]);
-    return ferror(file) == 0;
+    std::string text;
+    char line[128];
+    auto add = [&](const char* l) { text += l; text += "\r\n"; };
+    add("// devicetype     j=joystick  t=transmitter");
+    add(d->type == zrinput_typetransmitter ? "t" : "j");
+    add("");
+    add("// devicerange    channelnum zero min max invert exp lim");
+    for (int32_t c = 0; c < channelsinuse(d); c++) {
+        snprintf(line, sizeof line, "k %d %d %d %d %d", c, d->zero[c], d->min[c], d->max[c],
+                 d->invert[c]);
+        add(line);
+    }
+    add("");
+    add("// deviceassign   aircraft-channel  inputdevice-channel");
+    for (int32_t f = 0; f < zrinput_savedfunctions; f++) {
+        snprintf(line, sizeof line, "f %d %d", f, d->assign[f]);
+        add(line);
+    }
+    return text;
 }
 
 }   // namespace
@@ -116,18 +128,9 @@ int32_t zrinput_savecalibration(const char* path, zrinputdevice* device)
         zrsystem_log("no inputdevice selected\n");
         return 0;
     }
-    // Written beside the old file and renamed over it, so a failed or interrupted save
-    // leaves the old calibration whole.
-    std::string temporary = std::string(path) + ".tmp";
-    FILE* file = *path ? zrsystem_fopen(temporary.c_str(), zrsystem_openwritetext) : nullptr;
-    if (!file) {
-        zrsystem_log("fail\n");
-        return 0;
-    }
-    bool written = writelayout(file, device);
-    written = fclose(file) == 0 && written;
-    if (!written || rename(temporary.c_str(), path) != 0) {
-        remove(temporary.c_str());
+    // A failed or interrupted save leaves the old calibration whole.
+    std::string text = layout(device);
+    if (!zrsystem_writefileatomic(path, text.data(), text.size())) {
         zrsystem_log("fail\n");
         return 0;
     }

@@ -1,13 +1,16 @@
 // Text comparison and file access by name: open codes, line reader, whole and partial reads,
 // sizes, directory listing and deletion.
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <climits>
+#include <string>
 
 #include "engine/system/zrsystem.h"
 
@@ -245,4 +248,45 @@ int32_t zrsystem_listfiles(const char* pattern, char* out, int32_t capacity,
 void zrsystem_deletefile(const char* name)
 {
     if (name && *name) unlink(name);
+}
+
+static bool zrsystem_writeall(int fd, const char* data, size_t length)
+{
+    while (length > 0) {
+        ssize_t n = write(fd, data, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        length -= (size_t)n;
+    }
+    return true;
+}
+
+// The rename is on the disk only once the folder that holds it is.
+static void zrsystem_syncfolder(const char* path)
+{
+    std::string folder(path);
+    size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos ? "." : folder.substr(0, slash + 1);
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+bool zrsystem_writefileatomic(const char* path, const char* text, size_t length)
+{
+    if (!path || !*path) return false;
+    std::string temporary = std::string(path) + ".tmp";
+    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    bool ok = zrsystem_writeall(fd, text, length) && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (ok) ok = rename(temporary.c_str(), path) == 0;
+    if (!ok) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    zrsystem_syncfolder(path);
+    return true;
 }

@@ -230,6 +230,10 @@ int32_t zrsystem_filesize(const char* name);
 int32_t zrsystem_listfiles(const char* pattern, char* out, int32_t capacity,
                            int32_t keepextension, int32_t sort);
 void zrsystem_deletefile(const char* name);
+// Writes text to path through a temporary file beside it (written, flushed to the disk,
+// renamed over the old file): the file on disk is always the old or the new one, whole.
+// false when any step failed; the temporary file is then removed.
+bool zrsystem_writefileatomic(const char* path, const char* text, size_t length);
 
 void zrsystem_initrandom();
 void zrsystem_seedrandom(int32_t seed);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -35,37 +36,71 @@ void expectinorder(const std::string& text, const std::vector<std::string>& piec
     }
 }
 
-class Program : public ZrTempDir {};
+// Every COM port points at nothing: the device search must not wait on the machine's ports.
+class Program : public ZrTempDir {
+protected:
+    void SetUp() override
+    {
+        ZrTempDir::SetUp();
+        for (int p = 1; p <= 8; p++) setenv(("ZELVANE_COM" + std::to_string(p)).c_str(), "/nonexistent", 1);
+    }
+    void TearDown() override
+    {
+        for (int p = 1; p <= 8; p++) unsetenv(("ZELVANE_COM" + std::to_string(p)).c_str());
+        ZrTempDir::TearDown();
+    }
+    // The shipped content as the working directory.
+    void withcontent() { sh("cp -r " + zrtest_sourcedir() + "/data/. ."); }
+};
 
 }   // namespace
 
-TEST_F(Program, StartsUnderXReportsAndEndsOnEscape)
+// The report of the start, the frontend, a flight started with Enter and left with Esc, and
+// the end with nothing left over.
+TEST_F(Program, StartsUnderXReportsFliesAndEnds)
 {
+    withcontent();
     zrrun r = underx("escape", zelvane());
     EXPECT_NE(r.output.find("exit=0"), std::string::npos) << r.output;
     std::string log = zrtest_readfile("zr.log");
     expectinorder(log, {"zrsystem:  init random with ", "zrsystem:  cpu type=(nlogical=",
                         "zrsystem:  cpu=", " Mhz\n", "zrsystem:  memory=(physical=",
                         "zrsystem:  operating system=", "Version ",
+                        "loading main configfile main.zri=fail\n",
+                        "loading scenery scenery/isle.geo=", "register sound sound/crash.wav=ok",
+                        "register sound sound/splash.wav=ok", "total memory reserved=",
                         "zrsystem:  current monitor frequency=",
                         "init window=(window=640x480) (screen=1024x768) (24bpp)",
                         "init pixelformat=ok\n", "gl:  vendor=", "gl:  (viewport=",
                         "gl:  extensions=", "wgl:  extensions=none\n",
-                        "zrsystem:  fullscreen modes=", "zrsystem:  0 memory blocks:\n",
+                        "zrsystem:  fullscreen modes=", "devices found\n",
+                        "loading config file aircraft/cap232.cfg=ok\n", "generating shadow=",
+                        " max radius\n", "positioning aircraft at (-140.00,0.00,",
+                        "saving main configfile main.zri=ok\n",
+                        "saving main configfile main.zri=ok\n", "zrsystem:  0 memory blocks:\n",
                         "zrsystem:  shutdown, 0 memory blocks left using 0 bytes\n"});
 }
 
-// The window must show what the application draws, as the X server has it: the bootstrap
-// clears it to its sky blue every frame.
-TEST_F(Program, WindowShowsTheClearedPictureOnTheScreen)
+// The window must show what the application draws, as the X server has it: with the shipped
+// content the program flies at once, sky above and ground below.
+TEST_F(Program, WindowShowsTheFlightOnTheScreen)
 {
-    zrrun r = underx("picture", zelvane());
+    withcontent();
+    zrrun r = underx("flightpicture", zelvane());
     EXPECT_NE(r.output.find("exit=0"), std::string::npos) << r.output;
     ASSERT_EQ(r.picture.width, 640) << r.output;
     ASSERT_EQ(r.picture.height, 480);
-    const int sky = r.picture.count(89, 140, 204, 2);
-    EXPECT_EQ(sky, 640 * 480) << "first pixel " << (int)r.picture.at(0, 0)[0] << ","
-                              << (int)r.picture.at(0, 0)[1] << "," << (int)r.picture.at(0, 0)[2];
+    auto bluish = [&](int x, int y) {
+        const uint8_t* p = r.picture.at(x, y);
+        return p[2] > p[0] + 40 && p[2] > p[1];
+    };
+    auto bluerow = [&](int y) {
+        int n = 0;
+        for (int x = 0; x < 640; x++) n += bluish(x, y);
+        return n;
+    };
+    EXPECT_GT(bluerow(2), 600) << "the top row is sky\n" << r.output << zrtest_readfile("zr.log");
+    EXPECT_LT(bluerow(420), 40) << "the bottom rows are ground";
     EXPECT_EQ(zrtest_readfile("zr.log").find("swap buffers failed"), std::string::npos);
 }
 

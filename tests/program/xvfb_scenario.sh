@@ -9,6 +9,25 @@ wait_for_log() {   # waits until zr.log holds the text
   for _ in $(seq 1 200); do grep -q "$1" zr.log 2>/dev/null && return 0; sleep 0.05; done
   echo "timeout waiting for $1"; return 1
 }
+wait_for_count() {   # wait_for_count <text> <n> <seconds>: until zr.log holds the text n times
+  for _ in $(seq 1 $(($3 * 20))); do [ "$(grep -c "$1" zr.log 2>/dev/null)" -ge "$2" ] && return 0; sleep 0.05; done
+  echo "timeout waiting for $2 times $1"; return 1
+}
+key() {            # keys to the program's window
+  xdotool search --sync --name '^zelvane$' windowfocus --sync key --delay 100 "$@"
+}
+fly_from_frontend() {   # the frontend up, then Enter starts the flight
+  wait_for_log "devices found"
+  sleep 0.5
+  key Return
+  wait_for_log "positioning aircraft at"
+}
+leave_and_end() {  # Esc leaves the flight (saving the settings); a termination signal ends
+  key Escape
+  wait_for_count "saving main configfile" 1 10
+  sleep 0.5
+  kill -TERM $pid
+}
 grab() {           # grab <window name>: the window as it is on the screen now
   "$ZRGRAB" "$1" picture.ppm || echo "no picture"
 }
@@ -16,9 +35,9 @@ grab() {           # grab <window name>: the window as it is on the screen now
 pid=$!
 case $scenario in
   escape)
-    wait_for_log "fullscreen modes="
-    sleep 0.3
-    xdotool search --sync --name '^zelvane$' windowfocus --sync key Escape ;;
+    fly_from_frontend
+    sleep 1
+    leave_and_end ;;
   sigterm)
     wait_for_log "fullscreen modes="
     sleep 0.3
@@ -41,6 +60,26 @@ case $scenario in
     name=$(basename "$1")
     grab "$name"
     xdotool search --sync --name "^$name\$" windowfocus --sync key Escape ;;
+  flightpicture)
+    # Enter starts the flight from the frontend; a picture after a while, then Esc back to the
+    # frontend, and the end.
+    fly_from_frontend
+    sleep ${ZRTEST_FLYSECONDS:-2}
+    grab zelvane
+    leave_and_end ;;
+  fly)
+    # A flight flown by the test's transmitter, which follows the log: the climb, the settings
+    # saved (F4), a pause with two saves, the dive into the ground and the return to the start;
+    # speed, wind display and speed reading changed, then Esc and the end.
+    fly_from_frontend
+    sleep 15
+    key F4; wait_for_log "saving aircraft config file"
+    grab zelvane
+    key p; sleep 1; key F4; sleep 1.5; key F4; key p
+    wait_for_count "positioning aircraft at" 2 40
+    key 2 2 w F9
+    sleep 0.5
+    leave_and_end ;;
   frontend)
     # Through the frontend as a pilot goes: the main screen, both choosers, a start and back,
     # the options with a new screen size, Exit. Each stage leaves its picture as STAGE.ppm.

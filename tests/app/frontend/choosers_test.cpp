@@ -243,15 +243,23 @@ TEST_F(Choosers, StartsAreRefusedForTheWrongModelInTheHouseAndWithoutSettings)
     }
 }
 
-TEST_F(Choosers, RepeatedRefusedStartsNeverExhaustThePool)
+// Each refused start gives its model's memory back and takes no new sound slot.
+TEST_F(Choosers, RepeatedRefusedStartsNeverExhaustThePoolOrTheSoundSlots)
 {
+    auto slotsinuse = [] {
+        int n = 0;
+        for (const zrsoundslot& s : zrsound_slots) n += s.name[0] != 0;
+        return n;
+    };
     choose("cap232", "house");
-    const int free = poolfree();
+    const int free = poolfree(), slots = slotsinuse();
     for (int i = 0; i < 200; i++) {
         FrontEndGo("");
         DisplayHide("WindowPellora");
     }
     EXPECT_EQ(poolfree(), free);
+    EXPECT_EQ(slotsinuse(), slots);
+    EXPECT_GT(logcount("register sound sound/engine.wav=ok"), 0) << "the model registers its sound";
     EXPECT_FALSE(inflight());
     choose("pellora", "house");
     click("MainStart");

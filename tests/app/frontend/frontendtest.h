@@ -21,6 +21,7 @@
 #include "dynamics/modelloader.h"
 #include "dynamics/modelpool.h"
 #include "dynamics/simulation.h"
+#include "engine/audio/zrsound.h"
 #include "engine/gl/zrgltext.h"
 #include "engine/input/zrinput.h"
 #include "engine/system/zrsystem.h"
@@ -46,6 +47,7 @@ protected:
         for (int i = 0; i < zrinput_maxdevices; i++) devices[i] = zrinputdevicelist[i];
         devicecount = zrinput_devicecount;
         devicehead = zrinput_devicehead;
+        for (int i = 0; i < zrsound_slotcount; i++) sounds[i] = zrsound_slots[i];
         for (int p = 1; p <= 8; p++) {
             std::string name = "ZELVANE_COM" + std::to_string(p);
             setenv(name.c_str(), ("/nonexistent/com" + std::to_string(p)).c_str(), 1);
@@ -75,6 +77,7 @@ protected:
         zrinput_devicecount = devicecount;
         zrinput_devicehead = devicehead;
         for (int p = 1; p <= 8; p++) unsetenv(("ZELVANE_COM" + std::to_string(p)).c_str());
+        for (int i = 0; i < zrsound_slotcount; i++) zrsound_slots[i] = sounds[i];
         world.restore();
         TheAircraftState = aircraft;
         zrtest_closeglwindow();
@@ -152,4 +155,5 @@ protected:
     zrinputdevice devices[zrinput_maxdevices];
     int32_t devicecount = 0;
     zrinputdevice* devicehead = nullptr;
+    zrsoundslot sounds[zrsound_slotcount];
 };

@@ -1,6 +1,5 @@
 // Input devices through SDL's virtual joystick and the simulated cable: the device search and
 // list, the polling rules for 2, 3 and more axes, the button latch and an unplugged stick.
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -11,34 +10,9 @@
 #include "engine/input/zrinput.h"
 #include "engine/system/zrsystem.h"
 #include "tests/support/simtransmitter.h"
+#include "tests/support/virtualstick.h"
 
 namespace {
-
-// A virtual stick with the given axes and buttons, attached before the engine looks for one.
-class VirtualStick {
-public:
-    SDL_Joystick* stick = nullptr;
-    int index = -1;
-    VirtualStick(int axes, int buttons)
-    {
-        index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, axes, buttons, 0);
-        if (index >= 0) stick = SDL_JoystickOpen(index);
-    }
-    ~VirtualStick()
-    {
-        if (stick) SDL_JoystickClose(stick);
-        if (index >= 0) SDL_JoystickDetachVirtual(index);
-    }
-    void axis(int a, int value) { SDL_JoystickSetVirtualAxis(stick, a, (Sint16)value); }
-    void button(int b, bool held) { SDL_JoystickSetVirtualButton(stick, b, held ? 1 : 0); }
-    void detach()
-    {
-        SDL_JoystickClose(stick);
-        stick = nullptr;
-        SDL_JoystickDetachVirtual(index);
-        index = -1;
-    }
-};
 
 bool logged(const char* text) { return simlogtext().find(text) != std::string::npos; }
 
