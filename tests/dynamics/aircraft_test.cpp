@@ -39,22 +39,28 @@ TEST_F(Aircraft, Cap232TakesOffWithin200MetresAndClimbs)
 TEST_F(Aircraft, Cap232RollsToAStopWithTheThrottleClosedAndStaysThere)
 {
     load("cap232");
-    standing();
-    ASSERT_TRUE(fly(1, [&] { f.a.channels[0] = -1; }));
-    // Rolling at 8 m/s, throttle closed, stick neutral.
-    f.d()->velocity = {8, 0, 0};
-    ASSERT_TRUE(fly(20, [&] { f.a.channels[0] = -1; }));
-    const vec3 rest = f.position();
-    float fastest = 0;
-    ASSERT_TRUE(fly(5, [&] {
-        f.a.channels[0] = -1;
-        fastest = std::max(fastest, length(f.velocity()));
-    }));
-    EXPECT_LT(fastest, 0.001f);
-    EXPECT_LT(length(f.position() - rest), 0.001f);
-    EXPECT_GT(rest.x, 5);
-    EXPECT_EQ(f.a.state, DynamicsOnGround);
-    EXPECT_EQ(wheelsdown(), 3);
+    // At the origin, with a bump under its wheels, and far out where a float position moves in
+    // steps of 0.1 mm to 2 mm.
+    for (vec3 at : {vec3{0, 0, 1}, vec3{0.45f, 0.45f, 1}, vec3{100.45f, -300.3f, 1}, vec3{2000, 1000, 1},
+                    vec3{-20000, 20000, 1}}) {
+        home = at;
+        standing();
+        ASSERT_TRUE(fly(1, [&] { f.a.channels[0] = -1; }));
+        // Rolling at 8 m/s, throttle closed, stick neutral.
+        f.d()->velocity = {8, 0, 0};
+        ASSERT_TRUE(fly(20, [&] { f.a.channels[0] = -1; }));
+        const vec3 rest = f.position();
+        float fastest = 0;
+        ASSERT_TRUE(fly(5, [&] {
+            f.a.channels[0] = -1;
+            fastest = std::max(fastest, length(f.velocity()));
+        }));
+        EXPECT_LT(fastest, 0.001f) << at.x;
+        EXPECT_LT(length(f.position() - rest), 0.001f) << at.x;
+        EXPECT_GT(rest.x - at.x, 5) << at.x;
+        EXPECT_EQ(f.a.state, DynamicsOnGround) << at.x;
+        EXPECT_EQ(wheelsdown(), 3) << at.x;
+    }
 }
 
 TEST_F(Aircraft, Cap232WingTipDrivenIntoTheGroundCrashesButATouchDoesNot)
