@@ -140,6 +140,15 @@ bool containsgeneric(const char* s)
     return false;
 }
 
+// Mesa's rasterisers on the processor filter anisotropically at about a hundredth of their
+// speed: a flight frame of a few milliseconds takes a second.
+bool processorrasteriser(const char* s)
+{
+    for (; *s; s++)
+        if (zrsystem_startswith(s, "llvmpipe") || zrsystem_startswith(s, "softpipe")) return true;
+    return false;
+}
+
 }   // namespace
 
 void zrgl_setdriver(const zrgldriver* d)
@@ -211,6 +220,10 @@ void zrgl_detectextensions()
     if (containsgeneric(zrglcaps.renderer)) {
         zrsystem_log("gl:  software rendering\n");
         zrglcaps.softwarerenderer = 1;
+    }
+    if (zrglcaps.anisotropic && processorrasteriser(zrglcaps.renderer)) {
+        zrsystem_log("gl:  no anisotropic filter on a processor rasteriser\n");
+        zrglcaps.anisotropic = 0;
     }
     if (zrglcaps.maxtexturesize < zrglcaps.glmaxtexturesize) {
         zrsystem_log("gl:  reducing max texture size from %d to %d\n", zrglcaps.glmaxtexturesize,

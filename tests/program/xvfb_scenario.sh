@@ -80,14 +80,22 @@ case $scenario in
     leave_and_end ;;
   fly)
     # A flight flown by the test's transmitter, which follows the log: the climb, the settings
-    # saved (F4), a pause with two saves, the dive into the ground and the return to the start;
-    # speed, wind display and speed reading changed, then Esc and the end.
+    # saved (F4) until the test finds the aircraft high enough (it leaves "climbed"), a pause
+    # with two saves, the dive into the ground and the return to the start; speed, wind display
+    # and speed reading changed, then Esc and the end.
     fly_from_frontend
     sleep 15
-    key F4; wait_for_log "saving aircraft config file"
+    for i in $(seq 1 12); do
+      key F4; wait_for_count "saving aircraft config file" $i 20
+      [ -e climbed ] && break
+      sleep 4
+    done
     grab zelvane
-    key p; sleep 1; key F4; sleep 1.5; key F4; key p
-    wait_for_count "positioning aircraft at" 2 40
+    saves=$(grep -c "saving aircraft config file" zr.log)
+    key p; sleep 1; key F4; wait_for_count "saving aircraft config file" $((saves + 1)) 20
+    sleep 1.5; key F4; wait_for_count "saving aircraft config file" $((saves + 2)) 20
+    sleep 0.5; key p
+    wait_for_count "positioning aircraft at" 2 90
     key 2 2 w F9
     sleep 0.5
     leave_and_end ;;
