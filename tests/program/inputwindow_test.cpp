@@ -76,10 +76,11 @@ TEST_F(InputWindowProgram, TransmitterChosenAssignedInvertedAndCalibratedByMouse
             return;
         for (const int* end : {low, high}) {
             for (int c = 0; c < 8; c++) sim.values[c] = end[c];
-            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            // Long enough for frames to see it on a busy machine.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         }
         for (int c = 0; c < 8; c++) sim.values[c] = 120 + c;
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         zrtest_writefile(dir + "/sticks-done", "");
     });
     zrrun r = zrtest_underx("inputwindow", zrtest_zelvane());

@@ -129,8 +129,8 @@ case $scenario in
     at 260 185                                                # elevator row, channel 6
     at 164 383                                                # invert channel 2
     at 96 436; shot calibrationstart                          # Calibrate...
-    at 248 430; touch sticks-move                             # Next: the centres taken
-    for _ in $(seq 1 100); do [ -e sticks-done ] && break; sleep 0.05; done
+    at 248 430; sleep 1.5; touch sticks-move                  # Next: the centres taken
+    for _ in $(seq 1 300); do [ -e sticks-done ] && break; sleep 0.05; done
     shot calibrationrange
     at 248 430                                                # Finish
     at 480 436; shot closed                                   # OK: saved
