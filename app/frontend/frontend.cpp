@@ -3,6 +3,7 @@
 // A flight starts from here and comes back here on Esc.
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/frontend/frontend.h"
@@ -115,10 +116,11 @@ bool devicekey(int32_t key)
 {
     zrinputdevice* d = CurrentInputDevice;
     if (!d || (key != '7' && key != '8' && key != '9')) return false;
-    int32_t* raw = d->raw;
-    if (key == '7') raw[ChannelSwitch] = raw[ChannelSwitch] == -ChannelLimit ? ChannelLimit : -ChannelLimit;
-    if (key == '8') raw[ChannelKnob] = raw[ChannelKnob] - KnobStep < -ChannelLimit ? -ChannelLimit : raw[ChannelKnob] - KnobStep;
-    if (key == '9') raw[ChannelKnob] = raw[ChannelKnob] + KnobStep > ChannelLimit ? ChannelLimit : raw[ChannelKnob] + KnobStep;
+    int32_t& sw = d->raw[ChannelSwitch];
+    int32_t& knob = d->raw[ChannelKnob];
+    if (key == '7') sw = sw == -ChannelLimit ? ChannelLimit : -ChannelLimit;
+    if (key == '8') knob = std::max(knob - KnobStep, -ChannelLimit);
+    if (key == '9') knob = std::min(knob + KnobStep, ChannelLimit);
     return true;
 }
 
@@ -195,7 +197,8 @@ void FrontEndFrame()
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
     if (TheGameState.console) RenderTextLines(ConsoleLines);
-    if (zrgl_currentfont()) zrgl_drawtext((w - int32_t(zrgl_textwidth(VersionText))) / 2, 0, VersionText);
+    if (zrgl_currentfont())
+        zrgl_drawtext((w - int32_t(zrgl_textwidth(VersionText))) / 2, 0, VersionText);
     zrgl_drawmouse();
     zrgl_swapbuffers();
 }

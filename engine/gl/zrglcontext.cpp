@@ -27,6 +27,7 @@ namespace {
 bool pixelformatok;
 bool modeslisted;
 bool hascontext;
+uint32_t contextserial;
 
 const char* realgetstring(uint32_t name)
 {
@@ -166,6 +167,11 @@ void zrgl_setpixelformatresult(int32_t ok)
     pixelformatok = ok != 0;
 }
 
+uint32_t zrgl_contextserial()
+{
+    return contextserial;
+}
+
 int32_t zrgl_hascontext()
 {
     return hascontext ? 1 : 0;
@@ -244,6 +250,7 @@ int32_t zrgl_createcontext()
     zrsystemstate.glcontext = c;
     zrplatform_glmakecurrent(zrsystemstate.window, c);
     hascontext = true;
+    contextserial++;
     zrglcaps.stencilbits = zrplatform_glstencilbits();
     zrgl_detectextensions();
     if (!modeslisted) {

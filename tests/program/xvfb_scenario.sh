@@ -31,6 +31,17 @@ leave_and_end() {  # Esc leaves the flight (saving the settings); a termination 
 grab() {           # grab <window name>: the window as it is on the screen now
   "$ZRGRAB" "$1" picture.ppm || echo "no picture"
 }
+shot() {           # shot <stage>: the window now, as STAGE.ppm
+  sleep 0.6; "$ZRGRAB" zelvane "$1.ppm" || echo "no picture $1"
+}
+at() {             # at <x> <y>: a click at that place of the window (top-left origin)
+  xdotool mousemove --window "$win" "$1" "$2" sleep 0.15 click 1 sleep 0.3
+}
+frontend_up() {    # waits for the frontend's window and focuses it as $win
+  wait_for_log "devices found"
+  win=$(xdotool search --sync --name '^zelvane$' | head -1)
+  xdotool windowfocus --sync "$win"
+}
 "$@" > program.out 2>program.err &
 pid=$!
 case $scenario in
@@ -93,11 +104,7 @@ case $scenario in
     # Through the frontend as a pilot goes: the main screen, both choosers, a start and back,
     # the options with a new screen size, Exit. Each stage leaves its picture as STAGE.ppm.
     # Places are the shipped GUI's at 640 x 480 (top-left origin).
-    shot() { sleep 0.6; "$ZRGRAB" zelvane "$1.ppm" || echo "no picture $1"; }
-    at() { xdotool mousemove --window "$win" "$1" "$2" sleep 0.15 click 1 sleep 0.3; }
-    wait_for_log "zrinput:  .* devices found"
-    win=$(xdotool search --sync --name '^zelvane$' | head -1)
-    xdotool windowfocus --sync "$win"
+    frontend_up
     shot main
     at 320 210; at 80 173; shot aircraft; at 452 392          # Aircraft..., pellora, OK
     at 320 210; at 80 119; at 452 392                         # Aircraft..., cap232, OK
@@ -111,6 +118,24 @@ case $scenario in
     win=$(xdotool search --sync --name '^zelvane$' | head -1)
     shot resized
     xdotool mousemove --window "$win" 567 516 sleep 0.15 click 1 ;;   # Exit
+  inputwindow)
+    # The input window by the mouse at 640 x 480 (top-left origin; the window's corner at
+    # 20, 20): the transmitter chosen, elevator on channel 6, channel 2 inverted, the two
+    # calibration steps while the test's transmitter moves its sticks (it starts on the file
+    # sticks-move and answers with sticks-done), OK, and the end. Each stage leaves STAGE.ppm.
+    frontend_up
+    at 320 278; shot input                                    # Input device...
+    at 121 77                                                 # Transmitter: a new search
+    wait_for_count "devices found" 2 10
+    at 260 185                                                # elevator row, channel 6
+    at 164 383                                                # invert channel 2
+    at 96 436; shot calibrationstart                          # Calibrate...
+    at 248 430; sleep 1.5; touch sticks-move                  # Next: the centres taken
+    for _ in $(seq 1 300); do [ -e sticks-done ] && break; sleep 0.05; done
+    shot calibrationrange
+    at 248 430                                                # Finish
+    at 480 436; shot closed                                   # OK: saved
+    kill -TERM $pid ;;
   run) ;;
 esac
 for _ in $(seq 1 300); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
