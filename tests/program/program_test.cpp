@@ -206,3 +206,21 @@ TEST_F(Program, StartFailuresEndWithALogLineAndNonZeroStatus)
             << zrtest_readfile("zr.log");
     }
 }
+
+// Hidden, the program waits for events instead of drawing frames nobody sees.
+TEST_F(Program, HiddenWindowTakesNoProcessorTime)
+{
+    withcontent();
+    zrrun r = underx("hidden", zelvane());
+    EXPECT_NE(r.output.find("exit=0"), std::string::npos) << r.output;
+    int shown = -1, hidden = -1, again = -1, of = 0;
+    const size_t at = r.output.find("shown ");
+    ASSERT_NE(at, std::string::npos) << r.output;
+    ASSERT_EQ(std::sscanf(r.output.c_str() + at, "shown %d of %d hidden %d of %*d shown again %d", &shown,
+                          &of, &hidden, &again),
+              4)
+        << r.output;
+    EXPECT_GT(shown, of / 4) << r.output;     // flying takes a good part of a processor
+    EXPECT_LT(hidden, of / 10) << r.output;   // hidden, next to nothing
+    EXPECT_GT(again, of / 4) << r.output;
+}

@@ -79,6 +79,18 @@ case $scenario in
     sleep ${ZRTEST_FLYSECONDS:-2}
     grab zelvane
     leave_and_end ;;
+  hidden)
+    # The processor time the flight takes in 3 s shown, then hidden, then shown again.
+    fly_from_frontend
+    win=$(xdotool search --sync --name '^zelvane$' | head -1)
+    cpu() { awk '{print $14 + $15}' /proc/$pid/stat; }
+    ticks() { a=$(cpu); sleep 3; b=$(cpu); echo "$1 $((b - a)) of $((3 * $(getconf CLK_TCK)))"; }
+    ticks shown
+    xdotool windowunmap $win; sleep 0.5
+    ticks hidden
+    xdotool windowmap $win; sleep 0.5; xdotool windowfocus --sync $win
+    ticks "shown again"
+    leave_and_end ;;
   fly)
     # A flight flown by the test's transmitter, which follows the log: the climb, the settings
     # saved (F4) until the test finds the aircraft high enough (it leaves "climbed"), a pause
