@@ -2,9 +2,11 @@
 // screen, the choosers, a start and the way back, the options with a new screen size, Exit.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "support/simtransmitter.h"
 #include "support/zrtest.h"
@@ -31,18 +33,51 @@ protected:
 
 }   // namespace
 
+// A transmitter on the first serial port, nothing on the others; the sticks centred, or swept
+// over their whole travel while the scenario asks for it.
+class WithTransmitter {
+public:
+    SimTransmitter transmitter;
+    std::atomic<bool> done{false};
+    std::thread sticks;
+    WithTransmitter()
+    {
+        if (transmitter.path.empty()) return;
+        transmitter.start();
+        for (auto& v : transmitter.values) v = 128;
+        setenv("ZELVANE_COM1", transmitter.path.c_str(), 1);
+        for (int p = 2; p <= 8; p++)
+            setenv(("ZELVANE_COM" + std::to_string(p)).c_str(), "/nonexistent", 1);
+        sticks = std::thread([this] {
+            for (int step = 0; !done; step++) {
+                const bool sweep =
+                    std::filesystem::exists("sweep") && !std::filesystem::exists("centre");
+                for (int c = 0; c < 8; c++) {
+                    const int phase = (step * 8 + c * 32) % 512;
+                    transmitter.values[c] = !sweep ? 128 : phase < 256 ? phase : 511 - phase;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+    }
+    ~WithTransmitter()
+    {
+        for (int p = 1; p <= 8; p++) unsetenv(("ZELVANE_COM" + std::to_string(p)).c_str());
+        done = true;
+        if (sticks.joinable()) sticks.join();
+        transmitter.stop();
+    }
+};
+
 TEST_F(ProgramFrontEnd, APilotChoosesStartsComesBackResizesAndLeaves)
 {
     std::filesystem::copy(zrtest_sourcedir() + "/data", ".", std::filesystem::copy_options::recursive);
-    // A transmitter on the first serial port, nothing on the others.
-    SimTransmitter transmitter;
-    ASSERT_FALSE(transmitter.path.empty());
-    transmitter.start();
-    setenv("ZELVANE_COM1", transmitter.path.c_str(), 1);
-    for (int p = 2; p <= 8; p++) setenv(("ZELVANE_COM" + std::to_string(p)).c_str(), "/nonexistent", 1);
-    zrrun r = zrtest_underx("frontend", zrtest_zelvane());
-    for (int p = 1; p <= 8; p++) unsetenv(("ZELVANE_COM" + std::to_string(p)).c_str());
-    transmitter.stop();
+    zrrun r;
+    {
+        WithTransmitter t;
+        ASSERT_FALSE(t.transmitter.path.empty());
+        r = zrtest_underx("frontend", zrtest_zelvane());
+    }
     EXPECT_NE(r.output.find("exit=0"), std::string::npos) << r.output;
     const std::string log = zrtest_readfile("zr.log");
 
@@ -54,7 +89,6 @@ TEST_F(ProgramFrontEnd, APilotChoosesStartsComesBackResizesAndLeaves)
     EXPECT_GT(sky[2], sky[0] + 20) << "blue sky at the top left";
     const uint8_t* panel = main.at(200, 240);
     EXPECT_LT(panel[0] + panel[1] + panel[2], 200) << "the dark panel";
-
     EXPECT_NE(log.find("zrinput:  1 devices found"), std::string::npos) << log;
 
     // The aircraft chooser showed the indoor helicopter's picture: its middle in the middle of
@@ -70,19 +104,61 @@ TEST_F(ProgramFrontEnd, APilotChoosesStartsComesBackResizesAndLeaves)
     const size_t centre = offset + ((size_t)(h / 2) * w + w / 2) * 3;
     for (int c = 0; c < 3; c++)
         EXPECT_NEAR(aircraft.at(423, 197)[c], (uint8_t)bmp[centre + 2 - c], 24) << "channel " << c;
-    zrpicture scenery = stage("scenery");
-    ASSERT_EQ(scenery.width, 640);
+    for (const char* name : {"scenery", "flight", "options"}) {
+        zrpicture p = stage(name);
+        EXPECT_EQ(p.width, 640) << name;
+        EXPECT_EQ(p.height, 480) << name;
+    }
 
     // The isle loads at the program's start and again, at once, on OK in the scenery chooser;
     // the start took the chosen aircraft in it.
     EXPECT_EQ(count(log, "loading scenery scenery/isle.geo="), 2) << log;
     EXPECT_NE(log.find("loading config file aircraft/cap232.cfg=ok"), std::string::npos) << log;
-    // Back from the flight without a new device search.
+    // F4 saved the aircraft's settings, Esc the main settings; back in the frontend without a
+    // new device search.
+    EXPECT_NE(log.find("saving aircraft config file aircraft/cap232.cfg=ok"), std::string::npos);
+    EXPECT_NE(log.find("saving main configfile main.zri=ok"), std::string::npos);
     EXPECT_EQ(count(log, "zrinput:  searching devices"), 1) << log;
 
     // The new screen size made the window again at 1024 x 768.
     zrpicture resized = stage("resized");
     EXPECT_EQ(resized.width, 1024);
     EXPECT_EQ(resized.height, 768);
-    EXPECT_NE(log.find("zrsystem:  shutdown, "), std::string::npos);
+    // Exit saved the options: the speed reading switched off, fullscreen at 1024 x 768; the
+    // shutdown report finds nothing left.
+    const std::string zri = zrtest_readfile("main.zri");
+    EXPECT_NE(zri.find("show_velocity 0"), std::string::npos) << zri;
+    EXPECT_NE(zri.find("fullscreen 1"), std::string::npos) << zri;
+    EXPECT_NE(log.find("zrsystem:  shutdown, 0 memory blocks left"), std::string::npos) << log;
+}
+
+// The input window with a transmitter: a function assigned, a channel inverted, the wizard's
+// two steps while the sticks move; Close writes it all to the transmitter's calibration file.
+TEST_F(ProgramFrontEnd, InputWindowSavesAssignmentInversionAndCalibration)
+{
+    std::filesystem::copy(zrtest_sourcedir() + "/data", ".", std::filesystem::copy_options::recursive);
+    zrrun r;
+    {
+        WithTransmitter t;
+        ASSERT_FALSE(t.transmitter.path.empty());
+        r = zrtest_underx("inputwindow", zrtest_zelvane());
+    }
+    EXPECT_NE(r.output.find("exit=0"), std::string::npos) << r.output;
+    for (const char* name : {"input", "calibration", "closed"}) {
+        zrpicture p = stage(name);
+        EXPECT_EQ(p.width, 640) << name;
+        EXPECT_EQ(p.height, 480) << name;
+    }
+    const std::string zrc = zrtest_readfile("radio/radio.zrc");
+    EXPECT_NE(zrc.find("f 4 1"), std::string::npos) << zrc;
+    int zero = -1, low = -1, high = -1, invert = -1;
+    const size_t k1 = zrc.find("k 1 ");
+    ASSERT_NE(k1, std::string::npos) << zrc;
+    ASSERT_EQ(sscanf(zrc.c_str() + k1, "k 1 %d %d %d %d", &zero, &low, &high, &invert), 4) << zrc;
+    EXPECT_EQ(invert, 1) << zrc;
+    EXPECT_NEAR(zero, 128, 2) << zrc;
+    EXPECT_LE(low, 16) << zrc;
+    EXPECT_GE(high, 239) << zrc;
+    EXPECT_NE(zrtest_readfile("zr.log").find("zrsystem:  shutdown, 0 memory blocks left"),
+              std::string::npos);
 }

@@ -80,28 +80,47 @@ case $scenario in
     key 2 2 w F9
     sleep 0.5
     leave_and_end ;;
-  frontend)
-    # Through the frontend as a pilot goes: the main screen, both choosers, a start and back,
-    # the options with a new screen size, Exit. Each stage leaves its picture as STAGE.ppm.
-    # Places are the shipped GUI's at 640 x 480 (top-left origin).
+  frontend|inputwindow)
+    # Through the frontend as a pilot goes. Each stage leaves its picture as STAGE.ppm; places
+    # are the shipped GUI's at 640 x 480 (top-left origin).
+    #   frontend: the main screen, both choosers, a start, F4 and Esc back, the options with a
+    #   new screen size, Exit.
+    #   inputwindow: the transmitter, function 4 on channel 1, channel 1 inverted, the
+    #   calibration with the sticks swept by the test (it watches for the file "sweep"), Close,
+    #   Exit.
     shot() { sleep 0.6; "$ZRGRAB" zelvane "$1.ppm" || echo "no picture $1"; }
     at() { xdotool mousemove --window "$win" "$1" "$2" sleep 0.15 click 1 sleep 0.3; }
     wait_for_log "zrinput:  .* devices found"
     win=$(xdotool search --sync --name '^zelvane$' | head -1)
     xdotool windowfocus --sync "$win"
-    shot main
-    at 320 210; at 80 173; shot aircraft; at 452 392          # Aircraft..., pellora, OK
-    at 320 210; at 80 119; at 452 392                         # Aircraft..., cap232, OK
-    at 320 244; at 80 119; shot scenery; at 452 392           # Scenery..., isle, OK
-    wait_for_log "loading scenery scenery/isle.geo="
-    at 320 162; sleep 1; shot flight                          # Start flight
-    xdotool key --window "$win" Escape; sleep 0.5
-    at 320 312; at 92 144; at 318 227; shot options           # Options..., Speed, 1024 x 768
-    at 432 375                                                # OK: made again at 1024 x 768
-    sleep 1.5
-    win=$(xdotool search --sync --name '^zelvane$' | head -1)
-    shot resized
-    xdotool mousemove --window "$win" 567 516 sleep 0.15 click 1 ;;   # Exit
+    if [ "$scenario" = inputwindow ]; then
+      at 320 278; shot input                                  # Transmitter / joystick...
+      at 121 77; at 164 233; at 164 383                       # transmitter, 4 -> 1, invert 1
+      at 96 436; shot calibration; at 248 430                 # Calibrate, centres taken
+      touch sweep; sleep 2; at 248 430; touch centre          # ends taken
+      at 480 436                                              # Close
+      wait_for_log "saving inputdevice calibration radio/radio.zrc="
+      shot closed
+      at 375 372                                              # Exit
+    else
+      shot main
+      at 320 210; at 80 173; shot aircraft; at 452 392        # Aircraft..., pellora, OK
+      at 320 210; at 80 119; at 452 392                       # Aircraft..., cap232, OK
+      at 320 244; at 80 119; shot scenery; at 452 392         # Scenery..., isle, OK
+      wait_for_count "loading scenery scenery/isle.geo=" 2 10
+      at 320 162                                              # Start flight
+      wait_for_log "positioning aircraft at"
+      sleep 2; shot flight
+      key F4; wait_for_log "saving aircraft config file"
+      key Escape; wait_for_count "saving main configfile" 1 10
+      sleep 0.5
+      at 320 312; at 92 144; at 318 227; shot options         # Options..., Speed, 1024 x 768
+      at 432 375                                              # OK: made again at 1024 x 768
+      sleep 1.5
+      win=$(xdotool search --sync --name '^zelvane$' | head -1)
+      shot resized
+      xdotool mousemove --window "$win" 567 516 sleep 0.15 click 1   # Exit
+    fi ;;
   run) ;;
 esac
 for _ in $(seq 1 300); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
