@@ -6,6 +6,7 @@
 #include "app/world/scenery.h"
 #include "dynamics/modelloader.h"
 #include "dynamics/simulation.h"
+#include "dynamics/vecmath.h"
 #include "engine/collision/zrcollision.h"
 #include "engine/system/zrsystem.h"
 
@@ -19,6 +20,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -166,6 +169,64 @@ void BM_SimulationStep(benchmark::State& state, const char* model, float speed, 
     FreeAircraftModel(&TheSimulation, &a);
 }
 
+// One hour of simulated flight at 1 ms substeps over a flat ground, the sticks swept slowly
+// through their whole travel at incommensurate rates and the throttle opened and closed, with
+// a restart at 100 m after every crash as the program's flight frame would. Fails (as an
+// error) on a non-finite state, on energy beyond what the aircraft could ever hold (460 m up at
+// 100 m/s), or on a part leaving the place its model gave it.
+void BM_HourOfFlight(benchmark::State& state, const char* model)
+{
+    static benchdir dir;
+    static AircraftState a;
+    std::snprintf(a.name, sizeof a.name, "%s", model);
+    if (!LoadAircraftModel(&TheSimulation, &a)) {
+        state.SkipWithError("model did not load");
+        return;
+    }
+    std::vector<std::pair<object*, float>> reach;   // each part and its distance from the centre of gravity
+    for (object* p = a.part_list; p; p = p->next) reach.push_back({p, std::hypot(p->R.x, p->R.y, p->R.z)});
+    const double limit = a.dynamics->mass * (9.81 * 460 + 0.5 * 100 * 100);
+    const float dt = 0.016f;   // 16 substeps of 1 ms
+    int64_t crashes = 0;
+    double worst = 0;
+    const char* fault = nullptr;
+    for (auto _ : state) {
+        ContactProbe = ContactProbeFlatGround;
+        place(a, 15, nullptr);
+        a.pose_rows[11] = 100;
+        SimulationSetPose(&TheSimulation, &a);
+        for (int64_t k = 0; k < int64_t(3600 / dt) && !fault; k++) {
+            const double t = double(k) * dt;
+            a.channels[0] = std::sin(0.05 * t) > 0 ? 1.0f : -1.0f;
+            for (int c = 1; c <= 3; c++) a.channels[c] = float(std::sin(t * (0.3 + 0.17 * c)));
+            a.channels[6] = float(std::sin(0.02 * t));
+            a.dt = dt;
+            SimulationStep(&TheSimulation, &a);
+            const dynamicsystem* d = a.dynamics;
+            const vec3 v = d->velocity, w = d->body_angular_velocity;
+            if (!vecfinite(d->position) || !vecfinite(v) || !vecfinite(w)) fault = "not finite";
+            const double e = 0.5 * d->mass * dot(v, v) + 0.5 * dot(w, MatrixTurn(d->inertia, w)) +
+                             d->mass * 9.81 * d->position.z;
+            worst = std::max(worst, e);
+            if (e > limit) fault = "runaway energy";
+            for (auto [p, r] : reach)
+                if (!vecfinite(p->X) || std::fabs(std::hypot(p->R.x, p->R.y, p->R.z) - r) > 1e-3f * (1 + r))
+                    fault = "a part moved away";
+            if (a.state & DynamicsCrashed) {
+                crashes++;
+                place(a, 15, nullptr);
+                a.pose_rows[11] = 100;
+                SimulationSetPose(&TheSimulation, &a);
+            }
+        }
+    }
+    if (fault) state.SkipWithError(fault);
+    state.counters["crashes"] = double(crashes);
+    state.counters["peak_energy_share"] = worst / limit;
+    FreeAircraftModel(&TheSimulation, &a);
+    ContactProbe = ContactProbeNone;
+}
+
 }   // namespace
 
 // Frames of 16 ms (60 frames a second: 16 substeps) and of 50 ms (the longest step: 50).
@@ -192,5 +253,12 @@ BENCHMARK_CAPTURE(BM_SimulationStep, cap232_isle_ground, "cap232", -1.0f, true)-
 BENCHMARK_CAPTURE(BM_SimulationStep, aerion_isle_ground, "aerion", -1.0f, true)->Arg(16);
 BENCHMARK_CAPTURE(BM_SimulationStep, pellora_isle_ground, "pellora", -1.0f, true)->Arg(16);
 BENCHMARK_CAPTURE(BM_SimulationStep, jumpjet_isle_ground, "jumpjet", -1.0f, true)->Arg(16);
+
+// An hour in the air for every shipped aircraft: a stability check more than a speed figure.
+BENCHMARK_CAPTURE(BM_HourOfFlight, glider, "glider")->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_HourOfFlight, cap232, "cap232")->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_HourOfFlight, aerion, "aerion")->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_HourOfFlight, pellora, "pellora")->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_HourOfFlight, jumpjet, "jumpjet")->Iterations(1)->Unit(benchmark::kSecond);
 
 BENCHMARK_MAIN();

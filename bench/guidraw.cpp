@@ -2,6 +2,8 @@
 // OpenGL, by default the offscreen driver's software renderer, at 1024 x 768.
 #include <benchmark/benchmark.h>
 
+#include <ctime>
+
 #include <GL/gl.h>
 
 #include "engine/gl/zrgl.h"
@@ -20,6 +22,15 @@
 void GameInit(const char*) {}
 
 namespace {
+
+// Seconds of processor time of all the process's threads (the renderer's own included): on a
+// busy machine a steadier measure of the work a frame takes than the time on the clock.
+double processcpu()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 enum { benchwidth = 1024, benchheight = 768 };
 
@@ -119,11 +130,13 @@ void BM_DrawScreen(benchmark::State& state)
     // The renderer compiles its shader variants during the first frames.
     for (int i = 0; i < 20; i++) zrdisplay_drawscreen();
     glFinish();
+    const double cpu0 = processcpu();
     for (auto _ : state) {
         glClear(GL_COLOR_BUFFER_BIT);
         if (draw) zrdisplay_drawscreen();
         glFinish();
     }
+    state.counters["cpu_ms"] = (processcpu() - cpu0) * 1e3 / double(state.iterations());
     state.counters["widgets"] = count(zrdisplay_screen());
     zrgl_deletegltextures();
     zrgl_deletecontext();

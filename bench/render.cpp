@@ -4,11 +4,22 @@
 // against glxgears.
 #include <benchmark/benchmark.h>
 
+#include <ctime>
+
 #include <filesystem>
 
 #include "tests/app/render/isle.h"
 
 namespace {
+
+// Seconds of processor time of all the process's threads (the renderer's own included): on a
+// busy machine a steadier measure of the work a frame takes than the time on the clock.
+double processcpu()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 void BM_RenderIsle(benchmark::State& state)
 {
@@ -22,11 +33,13 @@ void BM_RenderIsle(benchmark::State& state)
     if (!scene.open(ZR_SOURCE_DIR, int(state.range(0)), int(state.range(1)), &why)) {
         state.SkipWithError(why.c_str());
     } else {
+        const double cpu0 = processcpu();
         for (auto _ : state) {
             scene.frame();
             zrgl_swapbuffers();
             glFinish();
         }
+        state.counters["cpu_ms"] = (processcpu() - cpu0) * 1e3 / double(state.iterations());
         state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     }
     scene.close();

@@ -71,7 +71,7 @@ void WheelReset(wheel* w, dynamicsystem* d)
     setsegment(record(d, w->contact_index), PartWorldPoint(d, w->S), PartWorldPoint(d, w->R));
 }
 
-void WheelAdvance(wheel* w, dynamicsystem* d, float)
+void WheelAdvance(wheel* w, dynamicsystem* d, float dt)
 {
     const float phi = ControlChannels[3] * w->C0;
     const float c = std::cos(phi), s = std::sin(phi);
@@ -106,16 +106,24 @@ void WheelAdvance(wheel* w, dynamicsystem* d, float)
             if (length(w->contact_velocity) < WheelStickSpeed) {
                 w->friction_state = FrictionSticking;
                 w->anchor = w->contact_point;
+                w->stick_offset = {};
             }
         }
         if (w->friction_state == FrictionSticking) {
-            const vec3 e = MatrixTurn(d->world_to_body, w->anchor - w->contact_point);
+            // The way from the contact point to its anchor is summed from the contact point's
+            // own motion, not taken as the difference of two world points: far from the origin
+            // that difference moves in steps of the float's resolution (a few millimetres at
+            // 20 km), and near it a creep of less than half a step per substep never shows in
+            // the position, so the spring would never pull it back.
+            const vec3 e = MatrixTurn(d->world_to_body, w->stick_offset);
             w->long_force = w->Kz * dot(e, w->long_axis) - w->Dz * dot(w->contact_velocity, w->long_axis);
             w->lat_force = w->Kz * dot(e, w->lat_axis) - w->Dz * dot(w->contact_velocity, w->lat_axis);
             frictionforce(w);
             if (std::fabs(w->long_force) > w->KSRoll * w->normal_force ||
                 std::fabs(w->lat_force) > w->KSSlip * w->normal_force)
                 w->friction_state = FrictionRolling;
+            // The substep about to be taken moves the contact point with this velocity.
+            w->stick_offset -= dt * MatrixTurn(d->body_to_world, w->contact_velocity);
         }
         PartAddForce(d, w->force, w->R);
         if (!(d->state & DynamicsCrashed)) d->state = DynamicsOnGround;

@@ -90,6 +90,7 @@ struct wheel : object {
     int32_t contact_index = -1;               // -1: the contact table was full
     int32_t friction_state = 0;               // 0 free, 1 rolling, 2 sticking
     vec3 anchor = {}, contact_point = {};     // world
+    vec3 stick_offset = {};                   // world, from the contact point to the anchor
     void Init(dynamicsystem* d) override;
     void Reset(dynamicsystem* d) override;
     void Advance(dynamicsystem* d, float dt) override;

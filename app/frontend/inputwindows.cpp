@@ -134,7 +134,8 @@ void FrontEndFillInputWindow()
     }
     for (int32_t c = 0; c < windowchannels; c++) {
         snprintf(name, sizeof name, "WindowInputInvert%d", c);
-        if (zrcheckbox* box = findof<zrcheckbox>(name, zrcheckbox_class)) box->checked = d->invert[c] ? 1 : 0;
+        zrcheckbox* box = findof<zrcheckbox>(name, zrcheckbox_class);
+        if (box) box->checked = d->invert[c] ? 1 : 0;
     }
     zrradio* transmitter = findradio("WindowInputRadio");
     zrradio* joystick = findradio("WindowInputGame");
@@ -276,7 +277,8 @@ void FrontEndCancelInput(const char*)
         zrsystem_log("input device of the window's start no longer found\n");
     }
     if (opened.taken)
-        snprintf(zrinput_calibrationpath, sizeof zrinput_calibrationpath, "%s", CalibrationBackupPath);
+        snprintf(zrinput_calibrationpath, sizeof zrinput_calibrationpath, "%s",
+                 CalibrationBackupPath);
     opened.taken = false;
     park("WindowInput");
     zrdisplay_modal = nullptr;
@@ -313,7 +315,8 @@ void FrontEndSetPort(const char* argument)
     }
     if (!CurrentInputDevice) {
         showinside("WindowDeviceNotFound", "WindowDeviceNotFoundButton");
-    } else if (asked == zrinput_typetransmitter && CurrentInputDevice->type == zrinput_typejoystick) {
+    } else if (asked == zrinput_typetransmitter &&
+               CurrentInputDevice->type == zrinput_typejoystick) {
         showinside("WindowDeviceNotFound2", "WindowDeviceNotFoundButton2");
     }
 }
@@ -333,7 +336,9 @@ void FrontEndInvert(const char* argument)
     char* end = nullptr;
     long c = strtol(argument, &end, 10);
     if (end == argument || c < 0 || c >= zrinput_maxchannels) return;
-    if (CurrentInputDevice) CurrentInputDevice->invert[c] = (signed char)argument[strlen(argument) + 1];
+    // The check box's new state, in the byte behind the text's end.
+    signed char state = (signed char)argument[strlen(argument) + 1];
+    if (CurrentInputDevice) CurrentInputDevice->invert[c] = state;
 }
 
 void FrontEndCalStart(const char*)

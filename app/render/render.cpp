@@ -56,25 +56,13 @@ const float* RenderPartFrame(const object* part)
     return &part->X.x;
 }
 
-void RenderPartMesh(const object* part, const zrmesh* m)
+void RenderPartMesh(const object* part, zrmesh* m)
 {
-    glInterleavedArrays(m->glformat, 0, m->vertices);
+    zrgeometry_setarrays(m);
     glPopMatrix();
     glPushMatrix();
     glMultMatrixf(RenderPartFrame(part));
-    RenderMeshPrimitives(m);
-}
-
-void RenderMeshPrimitives(const zrmesh* m)
-{
-    if (m->primitive == GL_TRIANGLE_STRIP) {
-        if (!m->stripindices) return;
-        for (const uint32_t* s = m->stripindices; *s; s += *s + 1)
-            glDrawElements(GL_TRIANGLE_STRIP, (GLsizei)*s, GL_UNSIGNED_INT, s + 1);
-    } else if (m->triangleindexcount && m->triangleindices) {
-        glDrawElements(GL_TRIANGLES, (GLsizei)m->triangleindexcount, GL_UNSIGNED_INT,
-                       m->triangleindices);
-    }
+    zrgeometry_drawelements(m);
 }
 
 bool RenderMeshDrawable(const zrmesh* m)
@@ -115,7 +103,7 @@ void sceneryobjects(const SceneryState* s)
             continue;
         }
         const zrgltexture* bound = nullptr;
-        for (const zrmesh* m = o->geometry; m; m = m->next) {
+        for (zrmesh* m = o->geometry; m; m = m->next) {
             if (m->transparent || !RenderMeshDrawable(m)) continue;
             if (m->texture) {
                 if (bound != m->texture) {
@@ -128,8 +116,8 @@ void sceneryobjects(const SceneryState* s)
                 bound = nullptr;
             }
             glColor4fv(m->diffuse);
-            glInterleavedArrays(m->glformat, 0, m->vertices);
-            RenderMeshPrimitives(m);
+            zrgeometry_setarrays(m);
+            zrgeometry_drawelements(m);
         }
     }
 }

@@ -71,9 +71,8 @@ struct zrcollisionarea;
 int32_t RenderClipShadow(const zrcollisionarea* area, float (*polygon)[5], int32_t count);
 
 // Shared by the drawing steps: a part's frame as an OpenGL matrix, whether a mesh has arrays to
-// draw, its strips or triangles once its arrays are set, and a part's mesh in the part's frame.
+// draw, and a part's mesh in the part's frame.
 const float* RenderPartFrame(const object* part);
 bool RenderMeshDrawable(const zrmesh* m);
-void RenderMeshPrimitives(const zrmesh* m);
 // A part's mesh in the part's frame; the modelview stack's top holds the model matrix pushed.
-void RenderPartMesh(const object* part, const zrmesh* m);
+void RenderPartMesh(const object* part, zrmesh* m);

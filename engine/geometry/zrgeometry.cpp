@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/gl/zrgl.h"
 #include "engine/system/zrsystem.h"
 
 namespace {
@@ -473,6 +474,8 @@ bool reserveblock(T** slot, uint64_t bytes, const char* tag)
     return *slot != nullptr;
 }
 
+void freebuffers(zrmesh* m);
+
 void freemeshblocks(zrmesh* m)
 {
     zrsystem_release(&m->hullvertexcopy);
@@ -681,6 +684,7 @@ void zrgeometry_free(zrmesh** handle)
     if (info) zrsystem_release(&info->textures);
     zrsystem_release(&info);
     for (int32_t i = 0; i < count; i++) {
+        freebuffers(&meshes[i]);
         zrgl_releasetexture(meshes[i].texture);
         meshes[i].texture = nullptr;
         freemeshblocks(&meshes[i]);
@@ -691,6 +695,75 @@ void zrgeometry_free(zrmesh** handle)
 
 // ---------------------------------------------------------------------------------------------
 // Drawing
+
+namespace {
+
+// The mesh whose buffers are bound for the draw that follows zrgeometry_setarrays.
+const zrmesh* boundmesh;
+
+bool usebuffers()
+{
+    return zrglcaps.vertexbufferobject && zrglcaps.glBindBufferARB && zrglcaps.glGenBuffersARB &&
+           zrglcaps.glBufferDataARB && zrglcaps.glDeleteBuffersARB && zrgl_hascontext();
+}
+
+void bindbuffers(uint32_t vertices, uint32_t indices)
+{
+    auto bind = (PFNGLBINDBUFFERARBPROC)zrglcaps.glBindBufferARB;
+    bind(GL_ARRAY_BUFFER_ARB, vertices);
+    bind(GL_ELEMENT_ARRAY_BUFFER_ARB, indices);
+}
+
+// The buffers of m in the current context, made and filled when missing, refilled when the
+// vertices changed; false when the mesh stays in memory.
+bool preparebuffers(zrmesh* m)
+{
+    if (!usebuffers() || !m->vertices) return false;
+    auto data = (PFNGLBUFFERDATAARBPROC)zrglcaps.glBufferDataARB;
+    const uint64_t vbytes = (uint64_t)m->vertexcount * (uint64_t)m->stride;
+    if (m->vertexbuffer && m->buffercontext == zrgl_contextserial()) {
+        if (m->bufferstale) {
+            bindbuffers(m->vertexbuffer, m->indexbuffer);
+            data(GL_ARRAY_BUFFER_ARB, (GLsizeiptrARB)vbytes, m->vertices, GL_STATIC_DRAW_ARB);
+            m->bufferstale = 0;
+        }
+        return true;
+    }
+    // Names of an earlier context died with it.
+    GLuint names[2] = {0, 0};
+    ((PFNGLGENBUFFERSARBPROC)zrglcaps.glGenBuffersARB)(2, names);
+    if (!names[0] || !names[1]) return false;
+    m->vertexbuffer = names[0];
+    m->indexbuffer = names[1];
+    m->buffercontext = zrgl_contextserial();
+    m->bufferstale = 0;
+    bindbuffers(m->vertexbuffer, m->indexbuffer);
+    data(GL_ARRAY_BUFFER_ARB, (GLsizeiptrARB)vbytes, m->vertices, GL_STATIC_DRAW_ARB);
+    // Triangles first, then the strip list with its end mark.
+    const uint64_t tris = (uint64_t)m->triangleindexcount * 4;
+    const uint64_t strips = m->stripindices ? ((uint64_t)m->stripindexcount + 1) * 4 : 0;
+    data(GL_ELEMENT_ARRAY_BUFFER_ARB, (GLsizeiptrARB)(tris + strips), nullptr, GL_STATIC_DRAW_ARB);
+    auto subdata = (PFNGLBUFFERSUBDATAARBPROC)zrglcaps.glBufferSubDataARB;
+    if (subdata && tris && m->triangleindices)
+        subdata(GL_ELEMENT_ARRAY_BUFFER_ARB, 0, (GLsizeiptrARB)tris, m->triangleindices);
+    if (subdata && strips)
+        subdata(GL_ELEMENT_ARRAY_BUFFER_ARB, (GLintptrARB)tris, (GLsizeiptrARB)strips,
+                m->stripindices);
+    return true;
+}
+
+void freebuffers(zrmesh* m)
+{
+    // Buffers of a context that is gone are not this context's to delete.
+    if (m->vertexbuffer && m->buffercontext == zrgl_contextserial() && usebuffers()) {
+        const GLuint names[2] = {m->vertexbuffer, m->indexbuffer};
+        ((PFNGLDELETEBUFFERSARBPROC)zrglcaps.glDeleteBuffersARB)(2, names);
+    }
+    m->vertexbuffer = m->indexbuffer = 0;
+    m->buffercontext = 0;
+}
+
+}   // namespace
 
 static void drawone(zrmesh* m, const zrgltexture** bound)
 {
@@ -711,19 +784,47 @@ static void drawone(zrmesh* m, const zrgltexture** bound)
     // GL takes shininess from 0 to 128 and ignores anything else.
     float shininess = m->shininess < 0 ? 0 : m->shininess > 128 ? 128 : m->shininess;
     glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, shininess);
-    glInterleavedArrays(m->glformat, 0, m->vertices);
+    zrgeometry_setarrays(m);
     zrgeometry_drawelements(m);
 }
 
-void zrgeometry_drawelements(zrmesh* m)
+void zrgeometry_setarrays(zrmesh* m)
 {
-    if (m->stripindexcount) {
-        for (const uint32_t* s = m->stripindices; *s; s += *s + 1)
-            glDrawElements(GL_TRIANGLE_STRIP, (GLsizei)*s, GL_UNSIGNED_INT, s + 1);
-    } else if (m->triangleindexcount) {
-        glDrawElements(GL_TRIANGLES, (GLsizei)m->triangleindexcount, GL_UNSIGNED_INT,
-                       m->triangleindices);
+    if (preparebuffers(m)) {
+        boundmesh = m;
+        bindbuffers(m->vertexbuffer, m->indexbuffer);
+        glInterleavedArrays(m->glformat, 0, nullptr);
+    } else {
+        boundmesh = nullptr;
+        glInterleavedArrays(m->glformat, 0, m->vertices);
     }
+}
+
+void zrgeometry_drawelements(const zrmesh* m)
+{
+    // From the index buffer the lists are offsets into it, else addresses in memory.
+    const bool buffered = boundmesh == m;
+    const uintptr_t base = buffered ? 0 : (uintptr_t)m->triangleindices;
+    const uintptr_t stripbase = buffered ? (uintptr_t)m->triangleindexcount * 4 : 0;
+    if (m->stripindexcount && m->stripindices) {
+        for (const uint32_t* s = m->stripindices; *s; s += *s + 1) {
+            const uintptr_t at = buffered ? stripbase + (uintptr_t)(s + 1 - m->stripindices) * 4
+                                          : (uintptr_t)(s + 1);
+            glDrawElements(GL_TRIANGLE_STRIP, (GLsizei)*s, GL_UNSIGNED_INT, (const void*)at);
+        }
+    } else if (m->triangleindexcount && m->triangleindices) {
+        glDrawElements(GL_TRIANGLES, (GLsizei)m->triangleindexcount, GL_UNSIGNED_INT,
+                       (const void*)base);
+    }
+    if (buffered) {
+        bindbuffers(0, 0);
+        boundmesh = nullptr;
+    }
+}
+
+bool zrgeometry_hasbuffers(const zrmesh* m)
+{
+    return m && m->vertexbuffer && m->buffercontext == zrgl_contextserial() && zrgl_hascontext();
 }
 
 void zrgeometry_draw(zrmesh* first)
@@ -758,6 +859,7 @@ void zrgeometry_setvertexposition(zrmesh* m, uint32_t index, const float* positi
 {
     float* p = zrgeometry_vertexpositionaddress(m, index);
     if (p) memcpy(p, position, 12);
+    if (p && m->vertexbuffer) m->bufferstale = 1;
 }
 
 static float* normaladdress(zrmesh* m, uint32_t index)
@@ -782,4 +884,5 @@ void zrgeometry_setvertexnormal(zrmesh* m, uint32_t index, const float* normal)
 {
     float* n = normaladdress(m, index);
     if (n) memcpy(n, normal, 12);
+    if (n && m->vertexbuffer) m->bufferstale = 1;
 }

@@ -61,6 +61,11 @@ struct zrmesh {
     uint32_t* hullfaces;           // n, then n hull vertex indices, ...; 0 ends the list
     char name[128];
     char texturename[128];
+    // OpenGL buffer objects holding the vertices and the index lists (triangles, then the
+    // strip list with its end mark), made on first draw where the driver has them; 0 before.
+    uint32_t vertexbuffer, indexbuffer;
+    uint32_t buffercontext;        // the context (zrgl_contextserial) they were made in
+    int32_t bufferstale;           // the vertices changed since they went into the buffer
     zrmesh* next;
 };
 
@@ -76,8 +81,14 @@ int32_t zrgeometry_load(const char* path, zrmesh** handle, int32_t preferbinary)
 void zrgeometry_free(zrmesh** handle);
 void zrgeometry_draw(zrmesh* first);
 void zrgeometry_drawmesh(zrmesh* mesh);
-// The strips or triangles of a mesh whose arrays are already set (glInterleavedArrays).
-void zrgeometry_drawelements(zrmesh* mesh);
+// Points OpenGL's vertex arrays at the mesh: at its buffer objects where the capability record
+// says the driver has them (they are made or refreshed here), else at its memory.
+void zrgeometry_setarrays(zrmesh* mesh);
+// The strips or triangles of a mesh whose arrays zrgeometry_setarrays set; leaves no buffer
+// bound, so that arrays in memory work again after it.
+void zrgeometry_drawelements(const zrmesh* mesh);
+// Whether the mesh draws from buffer objects now (they exist in the current context).
+bool zrgeometry_hasbuffers(const zrmesh* mesh);
 
 float* zrgeometry_vertexpositionaddress(zrmesh* mesh, uint32_t index);
 void zrgeometry_getvertexposition(zrmesh* mesh, uint32_t index, float* out);

@@ -57,6 +57,8 @@ void zrgl_setpixelformatresult(int32_t ok);
 void zrgl_beginrun();
 // 1 while an OpenGL context is current.
 int32_t zrgl_hascontext();
+// Counts the contexts made: objects made in an earlier one (buffers) are gone with it.
+uint32_t zrgl_contextserial();
 // Unbinds and deletes the context of the pass.
 void zrgl_deletecontext();
 // A plain window of width x height with an OpenGL context and a fresh texture table, for tools,

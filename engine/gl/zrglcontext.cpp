@@ -27,6 +27,7 @@ namespace {
 bool pixelformatok;
 bool modeslisted;
 bool hascontext;
+uint32_t contextserial;
 
 const char* realgetstring(uint32_t name)
 {
@@ -140,6 +141,15 @@ bool containsgeneric(const char* s)
     return false;
 }
 
+// Mesa's rasterisers on the processor filter anisotropically at about a hundredth of their
+// speed: a flight frame of a few milliseconds takes a second.
+bool processorrasteriser(const char* s)
+{
+    for (; *s; s++)
+        if (zrsystem_startswith(s, "llvmpipe") || zrsystem_startswith(s, "softpipe")) return true;
+    return false;
+}
+
 }   // namespace
 
 void zrgl_setdriver(const zrgldriver* d)
@@ -155,6 +165,11 @@ void zrgl_beginrun()
 void zrgl_setpixelformatresult(int32_t ok)
 {
     pixelformatok = ok != 0;
+}
+
+uint32_t zrgl_contextserial()
+{
+    return contextserial;
 }
 
 int32_t zrgl_hascontext()
@@ -212,6 +227,10 @@ void zrgl_detectextensions()
         zrsystem_log("gl:  software rendering\n");
         zrglcaps.softwarerenderer = 1;
     }
+    if (zrglcaps.anisotropic && processorrasteriser(zrglcaps.renderer)) {
+        zrsystem_log("gl:  no anisotropic filter on a processor rasteriser\n");
+        zrglcaps.anisotropic = 0;
+    }
     if (zrglcaps.maxtexturesize < zrglcaps.glmaxtexturesize) {
         zrsystem_log("gl:  reducing max texture size from %d to %d\n", zrglcaps.glmaxtexturesize,
                      zrglcaps.maxtexturesize);
@@ -231,6 +250,7 @@ int32_t zrgl_createcontext()
     zrsystemstate.glcontext = c;
     zrplatform_glmakecurrent(zrsystemstate.window, c);
     hascontext = true;
+    contextserial++;
     zrglcaps.stencilbits = zrplatform_glstencilbits();
     zrgl_detectextensions();
     if (!modeslisted) {

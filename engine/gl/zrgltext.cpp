@@ -235,6 +235,27 @@ void zrgl_popscissor()
         setscissor(scissors.back());
 }
 
+int32_t zrgl_currentscissor(int32_t* x, int32_t* y, int32_t* width, int32_t* height)
+{
+    if (scissors.empty()) return 0;
+    const scissorrect& r = scissors.back();
+    *x = r.x;
+    *y = r.y;
+    *width = r.width;
+    *height = r.height;
+    return 1;
+}
+
+void zrgl_applyscissor()
+{
+    if (scissors.empty()) {
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
+    setscissor(scissors.back());
+    glEnable(GL_SCISSOR_TEST);
+}
+
 void zrgl_swapbuffers()
 {
     zrsystem_swapbuffers();

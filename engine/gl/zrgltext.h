@@ -46,4 +46,9 @@ void zrgl_drawtext(int32_t x, int32_t y, const char* text);
 uint32_t zrgl_textwidth(const char* text);
 void zrgl_pushscissor(int32_t x, int32_t y, int32_t width, int32_t height);
 void zrgl_popscissor();
+// The innermost scissor rectangle pushed; 0 when none is (nothing clipped).
+int32_t zrgl_currentscissor(int32_t* x, int32_t* y, int32_t* width, int32_t* height);
+// Sets OpenGL's scissor to the stack's top again, or turns it off when the stack is empty:
+// for drawing that set its own scissor for a while.
+void zrgl_applyscissor();
 void zrgl_swapbuffers();

@@ -362,8 +362,10 @@ void zrdisplay_drawscreen()
     // Widgets rely on texturing being off between them; the frame before may have left it on.
     if (zrgl_hascontext())
         glDisable(GL_TEXTURE_2D);
-    if (zrgraphic* screen = zrdisplay_screen())
+    if (zrgraphic* screen = zrdisplay_screen()) {
+        zrdrawscope scope;
         screen->draw(0, 0);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,5 @@
-// What all widgets draw alike (lines, bevels, text, icon cells, textured quads) and the
-// drawing of containers, images, buttons, check boxes, radio buttons, icons, frames and the
-// slider.
+// Drawing of a widget's children, and of containers, images, buttons, check boxes, radio
+// buttons, icons, frames and the slider.
 #include "gui/widgets/zrdraw.h"
 
 #include "engine/gl/zrgltext.h"
@@ -13,7 +12,6 @@
 namespace {
 
 enum {
-    zrgui_iconcolumns = 16,      // cells per row of the icon texture
     zrcheck_cell = 4,            // unchecked; + checked, + 2 while pressed
     zrradio_cell = 8,            // off; + selected, + 2 while pressed
     zrcheck_iconlift = 6,        // the cell's lower 12 pixels sit centred on the widget
@@ -25,110 +23,15 @@ enum {
 const zrcolor zrbuttonimage_normal = {1, 1, 1, 0.7f};
 const zrcolor zrbuttonimage_pressed = {0.6f, 0.6f, 0.6f, 1};
 
-// The quad (x0, y0)-(x1, y1) with texture coordinates s0..s1 left to right and t0 at the
-// bottom, t1 at the top.
-void texturedquad(int32_t x0, int32_t y0, int32_t x1, int32_t y1, float s0, float t0, float s1,
-                  float t1)
-{
-    glBegin(GL_QUADS);
-    glTexCoord2f(s0, t0);
-    glVertex2i(x0, y0);
-    glTexCoord2f(s1, t0);
-    glVertex2i(x1, y0);
-    glTexCoord2f(s1, t1);
-    glVertex2i(x1, y1);
-    glTexCoord2f(s0, t1);
-    glVertex2i(x0, y1);
-    glEnd();
-}
-
 } // namespace
-
-// ---------------------------------------------------------------------------------------------
-// Shared steps
-
-void zrdraw_color(const zrcolor& c)
-{
-    glColor4f(c.r, c.g, c.b, c.a);
-}
-
-void zrdraw_rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
-{
-    glRecti(x0, y0, x1, y1);
-}
-
-// Through the pixel centres: a line on the pixel grid itself lights the row or column beside
-// it on some rasterisers, which puts a bevel one pixel outside its widget.
-static void linevertices(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
-{
-    glVertex2f((float)x0 + 0.5f, (float)y0 + 0.5f);
-    glVertex2f((float)x1 + 0.5f, (float)y1 + 0.5f);
-}
-
-void zrdraw_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
-{
-    glBegin(GL_LINES);
-    linevertices(x0, y0, x1, y1);
-    glEnd();
-}
-
-void zrdraw_bevel(int32_t x0, int32_t y0, int32_t x1, int32_t y1, bool raised)
-{
-    // One batch: a software renderer pays for every glBegin.
-    glBegin(GL_LINES);
-    zrdraw_color(raised ? zrdraw_white : zrdraw_black);
-    linevertices(x0, y0, x0, y1 - 1);
-    linevertices(x0, y1 - 1, x1 - 1, y1 - 1);
-    zrdraw_color(raised ? zrdraw_black : zrdraw_white);
-    linevertices(x0, y0, x1 - 1, y0);
-    linevertices(x1 - 1, y0, x1 - 1, y1 - 1);
-    glEnd();
-}
-
-void zrdraw_text(int32_t x, int32_t y, const char* text)
-{
-    glEnable(GL_TEXTURE_2D);
-    zrgl_drawtext(x, y, text);
-    glDisable(GL_TEXTURE_2D);
-}
-
-void zrdraw_embossed(int32_t x, int32_t y, const char* text)
-{
-    zrdraw_color(zrdraw_white);
-    zrgl_drawtext(x + 1, y - 1, text);
-    zrdraw_color(zrdraw_grey);
-    zrgl_drawtext(x, y, text);
-}
-
-void zrdraw_texture(const zrgltexture* texture, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
-{
-    if (!texture)
-        return;
-    glBindTexture(GL_TEXTURE_2D, texture->id);
-    glEnable(GL_TEXTURE_2D);
-    texturedquad(x0, y0, x1, y1, 0, 1, 1, 0);
-    glDisable(GL_TEXTURE_2D);
-}
 
 void zrdraw_children(zrgraphic* widget, int32_t x, int32_t y)
 {
     // The last child first, so the first ends on top.
+    zrdrawscope scope;
     for (zrnode* c = widget->last; c; c = c->previous)
         if (zrgraphic* g = zrwidget(c))
             g->draw(x, y);
-}
-
-void zrgui_drawicon(int32_t cell, int32_t x, int32_t y)
-{
-    if (!zrgl_guiicons)
-        return;
-    const float n = zrgui_iconcolumns;
-    const int32_t column = cell % zrgui_iconcolumns, row = cell / zrgui_iconcolumns;
-    glBindTexture(GL_TEXTURE_2D, zrgl_guiicons->id);
-    glEnable(GL_TEXTURE_2D);
-    texturedquad(x, y, x + zrgui_iconsize, y + zrgui_iconsize, column / n, 1 - row / n,
-                 (column + 1) / n, 1 - (row + 1) / n);
-    glDisable(GL_TEXTURE_2D);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -150,7 +53,6 @@ void zrrectangle::draw(int32_t x, int32_t y)
 
 void zrterminal::draw(int32_t x, int32_t y)
 {
-    glDisable(GL_TEXTURE_2D);
     zrrectangle::draw(x, y);
 }
 
@@ -229,10 +131,10 @@ void zrbutton::draw(int32_t x, int32_t y)
     zrdraw_bevel(ax, ay, ax + W, ay + H, !down);
     const int32_t tx = std::max(W / 2 + down - zrdisplay_textwidth(Text) / 2, 0);
     const int32_t ty = H / 2 - zrdisplay_lineheight() / 2 - down;
-    zrgl_pushscissor(ax, ay, W, H);
+    zrdraw_pushscissor(ax, ay, W, H);
     zrdraw_color(zrdraw_black);
     zrdraw_text(ax + tx, ay + ty, Text);
-    zrgl_popscissor();
+    zrdraw_popscissor();
     zrdraw_children(this, ax, ay);
 }
 
@@ -263,14 +165,12 @@ void zrradio::draw(int32_t x, int32_t y)
     zrdraw_color(zrdraw_white);
     zrgui_drawicon(cell, ax, ay + H / 2 - zrcheck_iconlift);
     const int32_t tx = ax + zrcheck_textleft, ty = ay + H / 2 - zrdisplay_lineheight() / 2;
-    glEnable(GL_TEXTURE_2D);
     if (Disabled) {
         zrdraw_embossed(tx, ty, Text);
     } else {
         zrdraw_color(zrdraw_black);
-        zrgl_drawtext(tx, ty, Text);
+        zrdraw_text(tx, ty, Text);
     }
-    glDisable(GL_TEXTURE_2D);
     zrdraw_children(this, ax, ay);
 }
 

@@ -47,7 +47,7 @@ struct zrwrap {
         size_t n = std::min((size_t)(end - begin), sizeof segment - 1);
         memcpy(segment, begin, n);
         segment[n] = 0;
-        zrgl_drawtext(ax + x, ay + ly, segment);
+        zrdraw_text(ax + x, ay + ly, segment);
         if (width)
             *width = (int32_t)zrgl_textwidth(segment);
     }
@@ -113,14 +113,14 @@ void zredit::draw(int32_t x, int32_t y)
 {
     const int32_t ax = x + X, ay = y + Y;
     const int32_t ty = (H - zrdisplay_lineheight()) / 2;
-    zrgl_pushscissor(ax, ay, W, H);
+    zrdraw_pushscissor(ax, ay, W, H);
     zrdraw_color(zrdraw_black);
     zrdraw_text(ax + scroll, ay + ty, Text);
     if (zrdisplay_focus == this) {
         zrdraw_line(ax + caretx, ay + ty, ax + caretx, ay + H - ty);
         zrdraw_line(ax + caretx + 1, ay + ty, ax + caretx + 1, ay + H - ty);
     }
-    zrgl_popscissor();
+    zrdraw_popscissor();
     zrdraw_children(this, ax, ay);
 }
 
@@ -147,9 +147,9 @@ void zrtext::draw(int32_t x, int32_t y)
     const int32_t ax = x + X, ay = y + Y;
     const int32_t ty = (H - zrdisplay_lineheight()) / 2;
     zrdraw_color(zrtext_highlight(this, selected != 0, ax, ay));
-    zrgl_pushscissor(ax, ay, W, H);
+    zrdraw_pushscissor(ax, ay, W, H);
     zrdraw_text(ax + zrtext_left, ay + ty, Text);
-    zrgl_popscissor();
+    zrdraw_popscissor();
     zrdraw_children(this, ax, ay);
 }
 
@@ -157,15 +157,12 @@ void zrtext90::draw(int32_t x, int32_t y)
 {
     const int32_t ax = x + X, ay = y + Y;
     zrdraw_color(zrtext_highlight(this, zrtext_focused(this), ax, ay));
-    zrgl_pushscissor(ax, ay, W, H);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glTranslatef((float)ax, (float)ay, 0);
-    glRotatef(90, 0, 0, 1);
+    zrdraw_pushscissor(ax, ay, W, H);
     // Turned a quarter to the left: reads upward, centred across the width.
+    zrdraw_turn(ax, ay);
     zrdraw_text(zrtext_left, (W - zrdisplay_lineheight()) / 2 - W, Text);
-    glPopMatrix();
-    zrgl_popscissor();
+    zrdraw_straight();
+    zrdraw_popscissor();
     zrdraw_children(this, ax, ay);
 }
 
@@ -173,14 +170,12 @@ void zrtextmultiline::draw(int32_t x, int32_t y)
 {
     const int32_t ax = x + X, ay = y + Y;
     zrdraw_color(zrtext_highlight(this, zrtext_focused(this), ax, ay));
-    zrgl_pushscissor(ax, ay, W, H);
-    glEnable(GL_TEXTURE_2D);
+    zrdraw_pushscissor(ax, ay, W, H);
     const int32_t h = zrdisplay_lineheight();
     zrwrap wrap{ax, ay, W, h};
     wrap.ly = H - h;
     wrap.run(Text);
-    glDisable(GL_TEXTURE_2D);
-    zrgl_popscissor();
+    zrdraw_popscissor();
     zrdraw_children(this, ax, ay);
 }
 
@@ -213,7 +208,7 @@ void zrscrollframe::draw(int32_t x, int32_t y)
         zrdraw_rect(ax + hpos, ay, ax + hpos + hlen, ay + zrscroll_bar);
         zrdraw_bevel(ax + hpos, ay, ax + hpos + hlen + 1, ay + zrscroll_bar, true);
     }
-    zrgl_pushscissor(ax, ay + hbar, W - vbar, H - hbar);
+    zrdraw_pushscissor(ax, ay + hbar, W - vbar, H - hbar);
     zrdraw_children(this, ax + scrollx, ay + scrolly);
-    zrgl_popscissor();
+    zrdraw_popscissor();
 }

@@ -25,22 +25,6 @@ const zrcolor zrwindow_inactiveright = {0.75f, 0.75f, 0.75f, 1};
 const zrcolor zrmenuitem_focus = {0.6f, 0.6f, 0.6f, 1};
 const zrcolor zrpopupitem_focus = {0, 0, 1, 1};
 
-// A title bar shaded from left to right.
-void zrwindow_titlebar(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const zrcolor& left,
-                       const zrcolor& right)
-{
-    glShadeModel(GL_SMOOTH);
-    glBegin(GL_QUADS);
-    zrdraw_color(left);
-    glVertex2i(x0, y0);
-    zrdraw_color(right);
-    glVertex2i(x1, y0);
-    glVertex2i(x1, y1);
-    zrdraw_color(left);
-    glVertex2i(x0, y1);
-    glEnd();
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -50,11 +34,12 @@ void zrscreenwindow::draw(int32_t x, int32_t y)
 {
     // The frame at the place given, the children at the window's own place: the two agree
     // for a screen window at (0, 0) under a Screen.
+    zrdrawscope scope;   // the bevel goes over the children
     zrdraw_color(zrdraw_panel);
     zrdraw_rect(x, y, x + W, y + H);
     const zrcolor left = zrdisplay_instance ? zrdisplay_instance->ColorTitleLeftActive
                                             : zrwindow_titleleft;
-    zrwindow_titlebar(x + zrwindow_edge, y + H - zrscreenwindow_title, x + W - zrwindow_edge,
+    zrdraw_gradient(x + zrwindow_edge, y + H - zrscreenwindow_title, x + W - zrwindow_edge,
                       y + H - zrwindow_edge, left, zrwindow_titleright);
     zrdraw_color(zrdraw_white);
     zrgui_drawicon(Icon, x + 3, y + H - zrwindow_iconmargin);
@@ -70,7 +55,7 @@ void zrwindow::draw(int32_t x, int32_t y)
     const int32_t t = zrwindow_titleheight();
     zrdraw_color(zrdraw_panel);
     zrdraw_rect(ax, ay, ax + W, ay + H);
-    zrwindow_titlebar(ax + zrwindow_edge, ay + H - t, ax + W - zrwindow_edge,
+    zrdraw_gradient(ax + zrwindow_edge, ay + H - t, ax + W - zrwindow_edge,
                       ay + H - zrwindow_edge, active ? zrwindow_titleleft : zrwindow_inactiveleft,
                       active ? zrwindow_titleright : zrwindow_inactiveright);
     zrdraw_bevel(ax, ay, ax + W, ay + H, true);
@@ -102,11 +87,8 @@ void zrpopup::draw(int32_t x, int32_t y)
     zrdraw_color(zrdraw_panel);
     zrdraw_rect(ax, ay, ax + W, ay + H);
     zrdraw_bevel(ax, ay, ax + W, ay + H, true);
-    if (!first) {
-        glEnable(GL_TEXTURE_2D);
+    if (!first)
         zrdraw_embossed(ax + 23, ay + 7, "<empty>");
-        glDisable(GL_TEXTURE_2D);
-    }
     zrdraw_children(this, ax, ay);
 }
 
@@ -149,6 +131,10 @@ void zropenglarea::draw(int32_t x, int32_t y)
     const int32_t ax = x + X, ay = y + Y;
     // An empty area has no volume to map: the volume would divide by its size.
     if (W > 0 && H > 0 && zrdisplay_instance) {
+        // The area's function draws with OpenGL itself, after what the widgets gathered.
+        zrdraw_flush();
+        int32_t sx = ax, sy = ay, sw = W, sh = H;
+        zrdraw_clip(&sx, &sy, &sw, &sh);
         const double dw = zrdisplay_instance->W, dh = zrdisplay_instance->H;
         const double dx = (double)Right - Left, dy = (double)Upper - Lower;
         glMatrixMode(GL_PROJECTION);
@@ -161,7 +147,7 @@ void zropenglarea::draw(int32_t x, int32_t y)
         glMatrixMode(GL_MODELVIEW);
         glPushMatrix();
         glLoadIdentity();
-        zrgl_pushscissor(ax, ay, W, H);
+        zrgl_pushscissor(sx, sy, sw, sh);
         glClear(GL_DEPTH_BUFFER_BIT);
         glEnable(GL_DEPTH_TEST);
         if (Function)

@@ -39,22 +39,28 @@ TEST_F(Aircraft, Cap232TakesOffWithin200MetresAndClimbs)
 TEST_F(Aircraft, Cap232RollsToAStopWithTheThrottleClosedAndStaysThere)
 {
     load("cap232");
-    standing();
-    ASSERT_TRUE(fly(1, [&] { f.a.channels[0] = -1; }));
-    // Rolling at 8 m/s, throttle closed, stick neutral.
-    f.d()->velocity = {8, 0, 0};
-    ASSERT_TRUE(fly(20, [&] { f.a.channels[0] = -1; }));
-    const vec3 rest = f.position();
-    float fastest = 0;
-    ASSERT_TRUE(fly(5, [&] {
-        f.a.channels[0] = -1;
-        fastest = std::max(fastest, length(f.velocity()));
-    }));
-    EXPECT_LT(fastest, 0.001f);
-    EXPECT_LT(length(f.position() - rest), 0.001f);
-    EXPECT_GT(rest.x, 5);
-    EXPECT_EQ(f.a.state, DynamicsOnGround);
-    EXPECT_EQ(wheelsdown(), 3);
+    // At the origin, with a bump under its wheels, and far out where a float position moves in
+    // steps of 0.1 mm to 2 mm.
+    for (vec3 at : {vec3{0, 0, 1}, vec3{0.45f, 0.45f, 1}, vec3{100.45f, -300.3f, 1}, vec3{2000, 1000, 1},
+                    vec3{-20000, 20000, 1}}) {
+        home = at;
+        standing();
+        ASSERT_TRUE(fly(1, [&] { f.a.channels[0] = -1; }));
+        // Rolling at 8 m/s, throttle closed, stick neutral.
+        f.d()->velocity = {8, 0, 0};
+        ASSERT_TRUE(fly(20, [&] { f.a.channels[0] = -1; }));
+        const vec3 rest = f.position();
+        float fastest = 0;
+        ASSERT_TRUE(fly(5, [&] {
+            f.a.channels[0] = -1;
+            fastest = std::max(fastest, length(f.velocity()));
+        }));
+        EXPECT_LT(fastest, 0.001f) << at.x;
+        EXPECT_LT(length(f.position() - rest), 0.001f) << at.x;
+        EXPECT_GT(rest.x - at.x, 5) << at.x;
+        EXPECT_EQ(f.a.state, DynamicsOnGround) << at.x;
+        EXPECT_EQ(wheelsdown(), 3) << at.x;
+    }
 }
 
 TEST_F(Aircraft, Cap232WingTipDrivenIntoTheGroundCrashesButATouchDoesNot)
@@ -76,6 +82,68 @@ TEST_F(Aircraft, Cap232WingTipDrivenIntoTheGroundCrashesButATouchDoesNot)
         if (speed > 10) EXPECT_TRUE(f.a.state & DynamicsCrashed) << speed;
         else EXPECT_FALSE(f.a.state & DynamicsCrashed) << speed;
     }
+}
+
+// Every tip of the glider in contact with the ground in this substep.
+int tipsdown(ZrFlight& f, std::string* which = nullptr)
+{
+    int n = 0;
+    for (object* p = f.a.part_list; p; p = p->next)
+        if (std::strcmp(p->TypeName(), "tip") == 0 && static_cast<tip*>(p)->free == 0) {
+            n++;
+            if (which) *which += std::string(p->Name) + " ";
+        }
+    return n;
+}
+
+TEST_F(Aircraft, GliderDroppedOnItsSkidsBouncesAtMostTwiceAndComesToRest)
+{
+    load("glider");
+    standing();
+    const float rest = f.position().z;
+    for (float drop : {1.0f, 0.3f}) {
+        f.place(f.position() + vec3{0, 0, drop}, home_heading, 0);
+        // A bounce is a flight of its own: off the ground, then up by more than 5 mm.
+        int bounces = 0;
+        bool touched = false, rising = false;
+        float low = 1e9f;
+        ASSERT_TRUE(fly(5, [&] {
+            const float z = f.position().z;
+            if (tipsdown(f) > 0) touched = true;
+            if (!touched) return;
+            low = std::min(low, z);
+            if (!rising && z > low + 0.005f) rising = true, bounces++;
+            if (rising && f.velocity().z < 0) rising = false, low = z;
+        })) << drop;
+        EXPECT_LE(bounces, 2) << drop;
+        const vec3 at = f.position();
+        float fastest = 0;
+        ASSERT_TRUE(fly(2, [&] { fastest = std::max(fastest, length(f.velocity())); }));
+        EXPECT_LT(fastest, 0.002f) << drop;
+        EXPECT_LT(length(f.position() - at), 0.002f) << drop;
+        EXPECT_NEAR(f.position().z, rest, 0.02f) << drop;
+        // On its belly and nose skids, the wing tips clear of the ground.
+        std::string down;
+        tipsdown(f, &down);
+        EXPECT_EQ(down.find("tip"), std::string::npos) << down;
+        EXPECT_NE(down.find("belly"), std::string::npos) << down;
+        EXPECT_LT(std::fabs(roll()), 1 * Degree);
+    }
+}
+
+TEST_F(Aircraft, GliderLandsOnItsBellyFromAGlideAndSlidesToAStop)
+{
+    load("glider");
+    // Gliding at its trim speed a metre above the ground, the pilot flaring a little.
+    f.place({0, 0, 1.2f}, home_heading, 8.7f);
+    ASSERT_TRUE(fly(8, [&] { holdattitude(-1 * Degree); }));
+    ASSERT_TRUE(fly(6));
+    EXPECT_LT(length(f.velocity()), 0.002f);
+    EXPECT_GT(f.position().x, 10);
+    EXPECT_LT(std::fabs(roll()), 1 * Degree);
+    std::string down;
+    tipsdown(f, &down);
+    EXPECT_NE(down.find("belly"), std::string::npos) << down;
 }
 
 TEST_F(Aircraft, ANewModelStartsWithoutTheLastModelsEngineAndGyro)
@@ -218,7 +286,6 @@ TEST_P(Stability, DropsFullThrottleAndFullDeflectionsStayFiniteAndBounded)
 TEST_P(Stability, EveryMeshNamesAPartOfItsModel)
 {
     const std::string name = GetParam();
-    if (name == "glider") return;   // drawn without a mesh so far
     load(name);
     const std::string obj = zrtest_readfile(zrtest_sourcedir() + "/data/aircraft/" + name + ".obj");
     int meshes = 0;

@@ -96,7 +96,7 @@ TEST(Wheel, ForcesOfTheRollingAndStickingStates)
         b.d.body_velocity = c.velocity;
         b.hit(1, c.normal, 0.01f, c.bump);
         b.w->friction_state = c.state;
-        b.w->anchor = PartWorldPoint(&b.d, b.w->R) + c.offset;
+        b.w->stick_offset = c.offset;
         b.advance(0.001f);
         EXPECT_VEC_NEAR(b.w->force, c.force, 1e-3f) << c.steer << " " << c.state;
         EXPECT_VEC_NEAR(b.d.body_force, c.force, 1e-3f);

@@ -93,14 +93,14 @@ TEST_F(Glider, HandLaunchedLevelItGlidesStablyAtTheRatioItsPolarPredicts)
 }
 
 // What a model pilot expects of a sample glider: thrown hard or let go level at any speed
-// from 5 to 20 m/s, it is gliding steadily 20 s later, nose within 10 degrees of level and
+// from 5 to 20 m/s, it is gliding steadily within 15 s, nose within 10 degrees of level and
 // speed within 15 per cent of its trim speed, at a glide ratio of a sport glider.
 TEST_F(Glider, SettlesIntoASteadyGlideFromALaunchAndFromLevelStarts)
 {
     auto pitchdeg = [this] { return std::asin(std::clamp(f.forward().z, -1.0f, 1.0f)) * 180 / 3.14159265f; };
 
     // Trim: long after a start at about the trim speed.
-    f.place({0, 0, 300}, 90, 7.5f);
+    f.place({0, 0, 300}, 90, 8.5f);
     fly(30);
     const vec3 start = f.position();
     float trim = 0;
@@ -113,24 +113,26 @@ TEST_F(Glider, SettlesIntoASteadyGlideFromALaunchAndFromLevelStarts)
     const float ratio = std::hypot(end.x - start.x, end.y - start.y) / (start.z - end.z);
     EXPECT_GT(ratio, 10);
     EXPECT_LT(ratio, 16);
+    EXPECT_GT(trim, 6);
+    EXPECT_LT(trim, 11);
 
     const struct {
         const char* what;
         float speed;   // m/s level; 0: the hand launch
-    } starts[] = {{"launch", 0}, {"level 5", 5}, {"level 10", 10}, {"level 15", 15}, {"level 20", 20}};
+    } starts[] = {{"launch", 0}, {"level 5", 5}, {"level 8", 8}, {"level 11", 11}, {"level 14", 14},
+                  {"level 17", 17}, {"level 20", 20}};
     for (const auto& s : starts) {
         f.place({0, 0, 300}, 90, s.speed);
         if (s.speed == 0) SimulationLaunch(&TheSimulation, &f.a);
-        fly(20);
-        float worstpitch = 0, worstspeed = 0;
-        for (int i = 0; i < int(10 / Frame); i++) {
+        // The last moment it was out of the steady glide, over 30 s.
+        float unsettled = 0;
+        for (int i = 1; i <= int(30 / Frame); i++) {
             f.frame(Frame);
-            worstpitch = std::max(worstpitch, std::fabs(pitchdeg()));
-            worstspeed = std::max(worstspeed, std::fabs(length(f.velocity()) / trim - 1));
+            if (std::fabs(pitchdeg()) >= 10 || std::fabs(length(f.velocity()) / trim - 1) >= 0.15f)
+                unsettled = float(i) * Frame;
         }
         EXPECT_EQ(f.a.state, DynamicsFlying) << s.what;
-        EXPECT_LT(worstpitch, 10) << s.what;
-        EXPECT_LT(worstspeed, 0.15f) << s.what << ", trim " << trim << " m/s";
+        EXPECT_LT(unsettled, 15) << s.what << ", trim " << trim << " m/s";
     }
 }
 

@@ -34,7 +34,7 @@ TEST_F(Loader, LoadsTheNamedModelWithItsBodyAndFreesAllOfIt)
     EXPECT_STREQ(d->parts->Name, "body");
     EXPECT_FLOAT_EQ(d->mass, 0.6f);
     EXPECT_FLOAT_EQ(d->inertia[0], 0.05f);          // row X
-    EXPECT_FLOAT_EQ(d->inverse_inertia[10], 11.111f);  // row ZT
+    EXPECT_NEAR(d->inverse_inertia[10], 1 / 0.09f, 1e-3f);  // row ZT
     EXPECT_FLOAT_EQ(d->density, 1.22f);
     EXPECT_EQ(d->state, DynamicsFlying);
     EXPECT_EQ(d->forward.x, 1);

@@ -103,7 +103,9 @@ protected:
             hold(5, -1, 30, &highest);
             EXPECT_LT(highest, start + 0.05f) << drop;
             // Half a metre onto wheels or skids is a landing, not a crash.
-            if (drop < 1 && name != "glider") EXPECT_FALSE(f.a.state & DynamicsCrashed) << drop;
+            if (drop < 1) {
+                EXPECT_FALSE(f.a.state & DynamicsCrashed) << drop;
+            }
         }
         standing();
         float highest = 0;

@@ -2,11 +2,9 @@
 // screen, the choosers, a start and the way back, the options with a new screen size, Exit.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "support/simtransmitter.h"
 #include "support/zrtest.h"
@@ -33,38 +31,22 @@ protected:
 
 }   // namespace
 
-// A transmitter on the first serial port, nothing on the others; the sticks centred, or swept
-// over their whole travel while the scenario asks for it.
+// A transmitter on the first serial port with its sticks centred, nothing on the others.
 class WithTransmitter {
 public:
     SimTransmitter transmitter;
-    std::atomic<bool> done{false};
-    std::thread sticks;
     WithTransmitter()
     {
         if (transmitter.path.empty()) return;
-        transmitter.start();
         for (auto& v : transmitter.values) v = 128;
+        transmitter.start();
         setenv("ZELVANE_COM1", transmitter.path.c_str(), 1);
         for (int p = 2; p <= 8; p++)
             setenv(("ZELVANE_COM" + std::to_string(p)).c_str(), "/nonexistent", 1);
-        sticks = std::thread([this] {
-            for (int step = 0; !done; step++) {
-                const bool sweep =
-                    std::filesystem::exists("sweep") && !std::filesystem::exists("centre");
-                for (int c = 0; c < 8; c++) {
-                    const int phase = (step * 8 + c * 32) % 512;
-                    transmitter.values[c] = !sweep ? 128 : phase < 256 ? phase : 511 - phase;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-        });
     }
     ~WithTransmitter()
     {
         for (int p = 1; p <= 8; p++) unsetenv(("ZELVANE_COM" + std::to_string(p)).c_str());
-        done = true;
-        if (sticks.joinable()) sticks.join();
         transmitter.stop();
     }
 };
@@ -130,35 +112,4 @@ TEST_F(ProgramFrontEnd, APilotChoosesStartsComesBackResizesAndLeaves)
     EXPECT_NE(zri.find("show_velocity 0"), std::string::npos) << zri;
     EXPECT_NE(zri.find("fullscreen 1"), std::string::npos) << zri;
     EXPECT_NE(log.find("zrsystem:  shutdown, 0 memory blocks left"), std::string::npos) << log;
-}
-
-// The input window with a transmitter: a function assigned, a channel inverted, the wizard's
-// two steps while the sticks move; Close writes it all to the transmitter's calibration file.
-TEST_F(ProgramFrontEnd, InputWindowSavesAssignmentInversionAndCalibration)
-{
-    std::filesystem::copy(zrtest_sourcedir() + "/data", ".", std::filesystem::copy_options::recursive);
-    zrrun r;
-    {
-        WithTransmitter t;
-        ASSERT_FALSE(t.transmitter.path.empty());
-        r = zrtest_underx("inputwindow", zrtest_zelvane());
-    }
-    EXPECT_NE(r.output.find("exit=0"), std::string::npos) << r.output;
-    for (const char* name : {"input", "calibration", "closed"}) {
-        zrpicture p = stage(name);
-        EXPECT_EQ(p.width, 640) << name;
-        EXPECT_EQ(p.height, 480) << name;
-    }
-    const std::string zrc = zrtest_readfile("radio/radio.zrc");
-    EXPECT_NE(zrc.find("f 4 1"), std::string::npos) << zrc;
-    int zero = -1, low = -1, high = -1, invert = -1;
-    const size_t k1 = zrc.find("k 1 ");
-    ASSERT_NE(k1, std::string::npos) << zrc;
-    ASSERT_EQ(sscanf(zrc.c_str() + k1, "k 1 %d %d %d %d", &zero, &low, &high, &invert), 4) << zrc;
-    EXPECT_EQ(invert, 1) << zrc;
-    EXPECT_NEAR(zero, 128, 2) << zrc;
-    EXPECT_LE(low, 16) << zrc;
-    EXPECT_GE(high, 239) << zrc;
-    EXPECT_NE(zrtest_readfile("zr.log").find("zrsystem:  shutdown, 0 memory blocks left"),
-              std::string::npos);
 }

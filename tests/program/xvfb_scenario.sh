@@ -31,6 +31,17 @@ leave_and_end() {  # Esc leaves the flight (saving the settings); a termination 
 grab() {           # grab <window name>: the window as it is on the screen now
   "$ZRGRAB" "$1" picture.ppm || echo "no picture"
 }
+shot() {           # shot <stage>: the window now, as STAGE.ppm
+  sleep 0.6; "$ZRGRAB" zelvane "$1.ppm" || echo "no picture $1"
+}
+at() {             # at <x> <y>: a click at that place of the window (top-left origin)
+  xdotool mousemove --window "$win" "$1" "$2" sleep 0.15 click 1 sleep 0.3
+}
+frontend_up() {    # waits for the frontend's window and focuses it as $win
+  wait_for_log "devices found"
+  win=$(xdotool search --sync --name '^zelvane$' | head -1)
+  xdotool windowfocus --sync "$win"
+}
 "$@" > program.out 2>program.err &
 pid=$!
 case $scenario in
@@ -69,58 +80,65 @@ case $scenario in
     leave_and_end ;;
   fly)
     # A flight flown by the test's transmitter, which follows the log: the climb, the settings
-    # saved (F4), a pause with two saves, the dive into the ground and the return to the start;
-    # speed, wind display and speed reading changed, then Esc and the end.
+    # saved (F4) until the test finds the aircraft high enough (it leaves "climbed"), a pause
+    # with two saves, the dive into the ground and the return to the start; speed, wind display
+    # and speed reading changed, then Esc and the end.
     fly_from_frontend
     sleep 15
-    key F4; wait_for_log "saving aircraft config file"
+    for i in $(seq 1 12); do
+      key F4; wait_for_count "saving aircraft config file" $i 20
+      [ -e climbed ] && break
+      sleep 4
+    done
     grab zelvane
-    key p; sleep 1; key F4; sleep 1.5; key F4; key p
-    wait_for_count "positioning aircraft at" 2 40
+    saves=$(grep -c "saving aircraft config file" zr.log)
+    key p; sleep 1; key F4; wait_for_count "saving aircraft config file" $((saves + 1)) 20
+    sleep 1.5; key F4; wait_for_count "saving aircraft config file" $((saves + 2)) 20
+    sleep 0.5; key p
+    wait_for_count "positioning aircraft at" 2 90
     key 2 2 w F9
     sleep 0.5
     leave_and_end ;;
-  frontend|inputwindow)
-    # Through the frontend as a pilot goes. Each stage leaves its picture as STAGE.ppm; places
-    # are the shipped GUI's at 640 x 480 (top-left origin).
-    #   frontend: the main screen, both choosers, a start, F4 and Esc back, the options with a
-    #   new screen size, Exit.
-    #   inputwindow: the transmitter, function 4 on channel 1, channel 1 inverted, the
-    #   calibration with the sticks swept by the test (it watches for the file "sweep"), Close,
-    #   Exit.
-    shot() { sleep 0.6; "$ZRGRAB" zelvane "$1.ppm" || echo "no picture $1"; }
-    at() { xdotool mousemove --window "$win" "$1" "$2" sleep 0.15 click 1 sleep 0.3; }
-    wait_for_log "zrinput:  .* devices found"
+  frontend)
+    # Through the frontend as a pilot goes: the main screen, both choosers, a start, F4 and Esc
+    # back, the options with a new screen size, Exit. Each stage leaves its picture as
+    # STAGE.ppm. Places are the shipped GUI's at 640 x 480 (top-left origin).
+    frontend_up
+    shot main
+    at 320 210; at 80 173; shot aircraft; at 452 392          # Aircraft..., pellora, OK
+    at 320 210; at 80 119; at 452 392                         # Aircraft..., cap232, OK
+    at 320 244; at 80 119; shot scenery; at 452 392           # Scenery..., isle, OK
+    wait_for_count "loading scenery scenery/isle.geo=" 2 10
+    at 320 162                                                # Start flight
+    wait_for_log "positioning aircraft at"
+    sleep 2; shot flight
+    key F4; wait_for_log "saving aircraft config file"
+    key Escape; wait_for_count "saving main configfile" 1 10
+    sleep 0.5
+    at 320 312; at 92 144; at 318 227; shot options           # Options..., Speed, 1024 x 768
+    at 432 375                                                # OK: made again at 1024 x 768
+    sleep 1.5
     win=$(xdotool search --sync --name '^zelvane$' | head -1)
-    xdotool windowfocus --sync "$win"
-    if [ "$scenario" = inputwindow ]; then
-      at 320 278; shot input                                  # Transmitter / joystick...
-      at 121 77; at 164 233; at 164 383                       # transmitter, 4 -> 1, invert 1
-      at 96 436; shot calibration; at 248 430                 # Calibrate, centres taken
-      touch sweep; sleep 2; at 248 430; touch centre          # ends taken
-      at 480 436                                              # Close
-      wait_for_log "saving inputdevice calibration radio/radio.zrc="
-      shot closed
-      at 375 372                                              # Exit
-    else
-      shot main
-      at 320 210; at 80 173; shot aircraft; at 452 392        # Aircraft..., pellora, OK
-      at 320 210; at 80 119; at 452 392                       # Aircraft..., cap232, OK
-      at 320 244; at 80 119; shot scenery; at 452 392         # Scenery..., isle, OK
-      wait_for_count "loading scenery scenery/isle.geo=" 2 10
-      at 320 162                                              # Start flight
-      wait_for_log "positioning aircraft at"
-      sleep 2; shot flight
-      key F4; wait_for_log "saving aircraft config file"
-      key Escape; wait_for_count "saving main configfile" 1 10
-      sleep 0.5
-      at 320 312; at 92 144; at 318 227; shot options         # Options..., Speed, 1024 x 768
-      at 432 375                                              # OK: made again at 1024 x 768
-      sleep 1.5
-      win=$(xdotool search --sync --name '^zelvane$' | head -1)
-      shot resized
-      xdotool mousemove --window "$win" 567 516 sleep 0.15 click 1   # Exit
-    fi ;;
+    shot resized
+    xdotool mousemove --window "$win" 567 516 sleep 0.15 click 1 ;;   # Exit
+  inputwindow)
+    # The input window by the mouse at 640 x 480 (top-left origin; the window's corner at
+    # 20, 20): the transmitter chosen, elevator on channel 6, channel 2 inverted, the two
+    # calibration steps while the test's transmitter moves its sticks (it starts on the file
+    # sticks-move and answers with sticks-done), OK, and the end. Each stage leaves STAGE.ppm.
+    frontend_up
+    at 320 278; shot input                                    # Input device...
+    at 121 77                                                 # Transmitter: a new search
+    wait_for_count "devices found" 2 10
+    at 260 185                                                # elevator row, channel 6
+    at 164 383                                                # invert channel 2
+    at 96 436; shot calibrationstart                          # Calibrate...
+    at 248 430; sleep 1.5; touch sticks-move                  # Next: the centres taken
+    for _ in $(seq 1 300); do [ -e sticks-done ] && break; sleep 0.05; done
+    shot calibrationrange
+    at 248 430                                                # Finish
+    at 480 436; shot closed                                   # OK: saved
+    kill -TERM $pid ;;
   run) ;;
 esac
 for _ in $(seq 1 300); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done

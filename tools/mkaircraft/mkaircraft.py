@@ -315,7 +315,65 @@ def jumpjet():
     return lines, parts, m
 
 
-AIRCRAFT = [("cap232", cap232), ("aerion", aerion), ("pellora", pellora), ("jumpjet", jumpjet)]
+# The glider's centre of gravity lies 12 cm behind the wing's lift point and its tail lifts a
+# little: a static margin of about 2 cm (a tenth of the chord) with a long tail. Settled by its
+# pitch damping rather than held by a large margin, it comes out of a hard throw or a slow or
+# fast start into a steady glide within about 12 s instead of looping on a stiff trim.
+GLIDER = {"wing_x": 0.12, "tail_x": -0.7, "tail_area": 0.08, "tail_ca00": 0.1789, "wing_ca00": 0.2903,
+          "pitch_inertia": 0.022}
+
+
+def glider(tune=GLIDER):
+    lines = [
+        "glider: a 1.5 m hand-launch glider of 0.6 kg that lands on its belly skid.",
+        "Wing: two panels of 0.15 m2 (aspect ratio 7.5) with 5 degrees of dihedral (the tilted Z).",
+        "  Lift slope Ca1 = 5.0 per unit of sin(alpha): 2 pi AR / (AR + 2) for AR 7.5.",
+        "  Cw00 = 0.018: profile drag. Cw5 = 0.047 = 1 / (pi e AR) with e = 0.9: induced drag.",
+        "  Stall above sin(alpha) = 0.19 (about 11 degrees); a gentle one, at most 40% of the lift lost.",
+        "Tail: 0.08 m2 at 0.82 m behind the wing's lift point, lifting a little (Ca00 0.18); the centre",
+        "  of gravity lies 12 cm behind the wing's lift point, about 2 cm ahead of the neutral point.",
+        "  Trim speed about 8.7 m/s, glide ratio about 12. Fin: 0.025 m2, symmetric.",
+        "Skids: nose, belly and tail; the wing tips touch only when it lands banked.",
+        "A total-energy vario reports the climb to the display.",
+        "Channels: 1 roll (+1 rolls right), 2 pitch, 3 yaw; 20 is unused (no spoilers).",
+    ]
+    wing = dict({"Ca00": tune["wing_ca00"], "Ca1": 5.0, "Cw00": 0.018, "Cw3": 1.0, "Cw5": 0.047, "Edge": 0.19,
+                 "Slope": 5, "Loss": 0.4, "Cca": 0.3}, **NOBRAKE)
+    parts = [body(0.6, (0.05, tune["pitch_inertia"], 0.09))]
+    parts += wingpair("wing", 0.15, 0.375, tune["wing_x"], 0.02, 0.087, wing, roll_channel=1)
+    parts += [surface("tail", tune["tail_area"], (tune["tail_x"], 0, 0.02),
+                      dict({"Ca00": tune["tail_ca00"], "Ca1": 3.9, "Cw00": 0.02, "Cw3": 1.0, "Cw5": 0.08, "Edge": 0.3,
+                            "Slope": 5, "Loss": 0.5, "Channel": 2, "C1": 1, "Cca": -0.5}, **NOBRAKE)),
+              surface("fin", 0.025, (tune["tail_x"] - 0.11, 0, 0.08),
+                      dict({"Ca1": 3.0, "Cw00": 0.02, "Cw3": 1.0, "Cw5": 0.1, "Edge": 0.3, "Slope": 5, "Loss": 0.5,
+                            "Channel": 3, "C1": 1, "Cca": 0.3}, **NOBRAKE), vertical=True),
+              ("fuselage", "fus", {"X": (1, 0, 0), "Y": (0, 1, 0), "Z": (0, 0, 1), "Cw0": 0.1, "Cw1": 0.6,
+                                   "Cw2": 0.6, "Area": 0.006}),
+              ("vario", "vario", {})]
+    # The nose and belly skids are stiff and well damped: a drop from a metre sinks them about
+    # 3 cm (less than their 7 cm to the centre of gravity) and rebounds by a centimetre. A
+    # nose-first dive breaks. The tail skid, far out on a light boom (an effective mass of
+    # 30 g), is soft: its damper must stay below twice that mass per substep.
+    skid = {"Max": 250, "Kz": 4000, "Dz": 40, "Kd": 1.0, "Kc": 5}
+    wx, tx = tune["wing_x"], tune["tail_x"]
+    parts += tips([("noseskid", (0.38, 0, -0.04)), ("belly", (0.05, 0, -0.045))], skid)
+    parts += tips([("tailskid", (tx - 0.14, 0, -0.02))], {"Max": 100, "Kz": 1000, "Dz": 5, "Kd": 0.5, "Kc": 2})
+    parts += tips([("tipL", (wx - 0.02, 0.75, 0.09)), ("tipR", (wx - 0.02, -0.75, 0.09))],
+                  {"Max": 60, "Kz": 1000, "Dz": 10, "Kd": 1.0, "Kc": 5})
+    m = Mesh()
+    m.group("fus", WHITE).box((0.14, 0, 0), (0.5, 0.06, 0.07)).box((0.22, 0, 0.04), (0.16, 0.045, 0.03), GLASS)
+    m.box((0.4, 0, -0.005), (0.04, 0.05, 0.05), RED).box((tx / 2 - 0.1, 0, 0.01), (0.6 - tx, 0.02, 0.02), GREY)
+    m.box((0.1, 0, -0.04), (0.3, 0.02, 0.01), DARK)
+    for name, side in (("wingL", 1), ("wingR", -1)):
+        # Inner and outer halves stepped up for the dihedral; the tips coloured to be seen.
+        m.group(name, WHITE).box((wx - 0.03, side * 0.19, 0.04), (0.2, 0.36, 0.012))
+        m.box((wx - 0.035, side * 0.54, 0.065), (0.19, 0.36, 0.012)).box((wx - 0.04, side * 0.7, 0.075), (0.18, 0.1, 0.013), RED)
+    m.group("tail", RED).box((tx, 0, 0.02), (0.12, 0.66, 0.01))
+    m.group("fin", RED).box((tx - 0.08, 0, 0.1), (0.16, 0.01, 0.16))
+    return lines, parts, m
+
+
+AIRCRAFT = [("glider", glider), ("cap232", cap232), ("aerion", aerion), ("pellora", pellora), ("jumpjet", jumpjet)]
 
 
 # ---------------------------------------------------------------------------------------------
@@ -387,7 +445,7 @@ CONFIG = [("VIEW_MODE", "30"), ("FIELD_OF_VIEW_RCPILOT", "0.70000"), ("FIELD_OF_
           ("WIND_DIRECTION", "0.00000"), ("WIND_VELOCITY", "0.10000"), ("AUTOZOOM_FACTOR", "12.00000"),
           ("AUTOZOOM_DISTMIN", "5.00000"), ("AUTOZOOM_DISTRANGE", "300.00000")]
 
-SCENERIES = {"cap232": "isle", "aerion": "isle", "pellora": "house", "jumpjet": "isle"}
+SCENERIES = {"glider": "isle", "cap232": "isle", "aerion": "isle", "pellora": "house", "jumpjet": "isle"}
 
 
 def firststart(scenery):
@@ -420,6 +478,8 @@ def config(name):
 
 
 DESCRIPTIONS = {
+    "glider": "Hand-launch glider, 1.5 m span, 600 g, with a total-energy vario. Ailerons, elevator, "
+              "rudder; launch it and find the thermals.",
     "cap232": "Aerobatic monoplane, 1.6 m span, 3 kg, glow engine, tail-dragger. Throttle, ailerons, "
               "elevator, rudder with the tail wheel.",
     "aerion": "Collective-pitch helicopter, 1.35 m rotor, 3.5 kg, on skids. Collective on the throttle "

@@ -101,12 +101,14 @@ std::vector<int> bmpcentre(const std::string& path)
 // follows a selection and takes it with OK.
 TEST_F(Choosers, AircraftChooserShowsPreviewsAndTakesTheChoice)
 {
+    // A model of its own, without a description or a picture.
+    zrtest_writefile("aircraft/bare.dns", zrtest_readfile("aircraft/glider.dns"));
     snprintf(TheGameState.aircraft, sizeof TheGameState.aircraft, "cap232");
     click("MainAircraft");
     ASSERT_TRUE(shown("WindowLoad"));
     EXPECT_EQ(zrdisplay_modal, find("WindowLoad"));
     EXPECT_EQ(items("WindowLoadBox"),
-              (std::vector<std::string>{"aerion", "cap232", "glider", "jumpjet", "pellora"}));
+              (std::vector<std::string>{"aerion", "bare", "cap232", "glider", "jumpjet", "pellora"}));
     EXPECT_STREQ(text("WindowLoadText"), "cap232");
     EXPECT_EQ(texture("WindowLoadImage"), "aircraft/cap232_preview.bmp");
     EXPECT_TRUE(strstr(text("WindowLoadDescription"), "Aerobatic monoplane"))
@@ -128,7 +130,7 @@ TEST_F(Choosers, AircraftChooserShowsPreviewsAndTakesTheChoice)
     EXPECT_TRUE(strstr(text("WindowLoadDescription"), "indoor helicopter"))
         << text("WindowLoadDescription");
     // A model without a description file or picture leaves both empty.
-    pick("WindowLoadBox", "glider");
+    pick("WindowLoadBox", "bare");
     EXPECT_STREQ(text("WindowLoadDescription"), "");
     EXPECT_EQ(texture("WindowLoadImage"), "");
     pick("WindowLoadBox", "pellora");
@@ -220,8 +222,10 @@ TEST_F(Choosers, StartsAreRefusedForTheWrongModelInTheHouseAndWithoutSettings)
         {"jumpjet", "house", false, true},
         {"pellora", "HOUSE", true, false},
         {"cap232", "isle", true, false},
-        {"glider", "isle", false, false},   // no settings file
+        {"glider", "isle", true, false},
+        {"bare", "isle", false, false},   // no settings file
     };
+    zrtest_writefile("aircraft/bare.dns", zrtest_readfile("aircraft/glider.dns"));
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.aircraft) + " in " + c.scenery);
         choose(c.aircraft, c.scenery);

@@ -45,7 +45,8 @@ std::string calibration(const zrinputdevice* d)
 }
 
 const char* const joystickfile = "// devicetype\r\nj\r\n"
-                                 "k 0 10 -900 950 0\r\nk 1 -20 -990 1000 1\r\nk 2 0 -1000 1000 0\r\n"
+                                 "k 0 10 -900 950 0\r\nk 1 -20 -990 1000 1\r\n"
+                                 "k 2 0 -1000 1000 0\r\n"
                                  "k 3 0 -1000 1000 0\r\nf 0 2\r\nf 1 0\r\nf 2 1\r\nf 3 3\r\n";
 const char* const transmitterfile = "t\r\n"
                                     "k 0 128 20 240 0\r\nk 1 128 20 240 0\r\nk 2 128 20 240 1\r\n"
@@ -455,7 +456,8 @@ TEST_F(InputWindows, ChoosingTheDevice)
         if (k.chosen) {
             ASSERT_NE(CurrentInputDevice, nullptr);
             EXPECT_EQ(CurrentInputDevice->type, k.chosen);
-            const char* file = k.chosen == zrinput_typetransmitter ? "radio/radio.zrc" : "radio/joystick.zrc";
+            const char* file = k.chosen == zrinput_typetransmitter ? "radio/radio.zrc"
+                                                                   : "radio/joystick.zrc";
             EXPECT_EQ(CurrentInputDevice, zrinput_finddevice(k.chosen));
             if (k.chosen == zrinput_typetransmitter) {
                 EXPECT_EQ(CurrentInputDevice->port, 1);
@@ -473,9 +475,12 @@ TEST_F(InputWindows, ChoosingTheDevice)
             EXPECT_EQ(CurrentInputDevice, nullptr);
         }
         for (const char* message : {"WindowDeviceNotFound", "WindowDeviceNotFound2"})
-            EXPECT_EQ(parentof(message), strcmp(message, k.shown) == 0 ? "WindowInput" : "zrDisplay")
+            EXPECT_EQ(parentof(message),
+                      strcmp(message, k.shown) == 0 ? "WindowInput" : "zrDisplay")
                 << message;
         if (*k.shown) {
+            drawscreen();
+            keeppicture(std::string("input-") + k.shown);
             EXPECT_EQ(widget("WindowInput")->first, widget(k.shown));
             EXPECT_EQ(zrdisplay_focus, widget(k.focus));
             // Its OK parks it again; the input window stays open and modal.
@@ -489,77 +494,113 @@ TEST_F(InputWindows, ChoosingTheDevice)
     }
 }
 
-// The two calibration steps with the simulated transmitter, by the buttons: the sticks'
-// positions at Next become the centres, the bars drawn while they move to their ends widen
-// the ranges, Finish ends the step, and OK saves the new calibration.
-TEST_F(InputWindows, CalibratingTheTransmitter)
+// The two calibration steps by the buttons, with the simulated transmitter and with SDL's
+// virtual joystick: the sticks' positions at Next become the centres (20 either side), the bars
+// drawn while they move to their ends widen the ranges, Finish ends the step, and OK saves the
+// new calibration to the device's file.
+TEST_F(InputWindows, CalibratingByTheButtons)
 {
     SimTransmitter sim;
     for (int i = 0; i < 8; i++) sim.values[i] = 120 + i;
     sim.start();
-    plugcable(1, sim.path);
-    zrinput_searchdevices();
-    CurrentInputDevice = zrinput_finddevice(zrinput_typetransmitter);
-    ASSERT_NE(CurrentInputDevice, nullptr);
-    zrinputdevice* d = CurrentInputDevice;
-    ASSERT_TRUE(simwaitfor(2000, [&] {
-        zrinput_poll(d);
-        return d->raw[7] == 127;
-    }));
-    FrontEndOpenInput(nullptr);
-    drawscreen();
+    // Cable values 0..255; stick axes -32768..32767, read as -1000..1000.
+    const int cablecentre[8] = {120, 121, 122, 123, 124, 125, 126, 127};
+    const int cablelow[8] = {20, 30, 10, 40, 5, 60, 70, 80};
+    const int cablehigh[8] = {240, 230, 250, 200, 255, 180, 170, 160};
+    const int axiscentre[8] = {3277, -1200, 0, 900};
+    const int axislow[8] = {-32768, -20000, -30000, -1000};
+    const int axishigh[8] = {32767, 16384, 25000, 31000};
+    for (bool transmitter : {true, false}) {
+        SCOPED_TRACE(transmitter ? "transmitter" : "joystick");
+        std::unique_ptr<VirtualStick> stick;
+        if (transmitter) {
+            plugcable(1, sim.path);
+        } else {
+            plugcable(1, "/nonexistent/com1");
+            stick = std::make_unique<VirtualStick>(4, 2);
+            ASSERT_EQ(zrinput_findjoystick(), 1);
+        }
+        zrinput_searchdevices();
+        zrinputdevice* d = zrinput_finddevice(transmitter ? zrinput_typetransmitter
+                                                          : zrinput_typejoystick);
+        ASSERT_NE(d, nullptr);
+        CurrentInputDevice = d;
+        const int channels = transmitter ? 8 : 4;   // the channels that move
+        ASSERT_GE(d->channels, channels);
+        // The sticks to the given places, and the raw values that gives.
+        auto move = [&](const int* cable, const int* axis, int* raw) {
+            for (int c = 0; c < channels; c++) {
+                if (transmitter) {
+                    sim.values[c] = cable[c];
+                    raw[c] = cable[c];
+                } else {
+                    stick->axis(c, axis[c]);
+                    raw[c] = zrinput_scaleaxis(axis[c]);
+                }
+            }
+        };
+        auto arrived = [&](const int* raw) {
+            return simwaitfor(2000, [&] {
+                drawscreen();
+                for (int c = 0; c < channels; c++)
+                    if (d->raw[c] != raw[c]) return false;
+                return true;
+            });
+        };
+        int centre[8], low[8], high[8];
+        move(cablecentre, axiscentre, centre);
+        FrontEndOpenInput(nullptr);
+        ASSERT_TRUE(arrived(centre));
 
-    click("WindowInputCalibrate");
-    EXPECT_EQ(widget("WindowInput")->first, widget("WindowCalibrationStart"));
-    EXPECT_EQ(zrdisplay_focus, widget("WindowCalibrationStartButton"));
-    EXPECT_TRUE(exists("radio/_cal.zrc"));
-    EXPECT_EQ(Calibrating, 0);
-    keeppicture("input-calibration-start");
+        click("WindowInputCalibrate");
+        EXPECT_EQ(widget("WindowInput")->first, widget("WindowCalibrationStart"));
+        EXPECT_EQ(zrdisplay_focus, widget("WindowCalibrationStartButton"));
+        EXPECT_TRUE(exists("radio/_cal.zrc"));
+        EXPECT_EQ(Calibrating, 0);
+        if (transmitter) keeppicture("input-calibration-start");
 
-    click("WindowCalibrationStartButton");
-    EXPECT_EQ(parentof("WindowCalibrationStart"), "zrDisplay");
-    EXPECT_EQ(widget("WindowInput")->first, widget("WindowCalibrationRange"));
-    EXPECT_EQ(zrdisplay_focus, widget("WindowCalibrationRangeButton"));
-    EXPECT_EQ(Calibrating, 1);
-    for (int c = 0; c < 8; c++) {
-        EXPECT_EQ(d->zero[c], 120 + c);
-        EXPECT_EQ(d->min[c], 100 + c);
-        EXPECT_EQ(d->max[c], 140 + c);
-    }
-    // Each stick to one end, then to the other, while the frontend draws its frames.
-    const int ends[2][8] = {{20, 30, 10, 40, 5, 60, 70, 80}, {240, 230, 250, 200, 255, 180, 170, 160}};
-    for (const auto& end : ends) {
-        for (int c = 0; c < 8; c++) sim.values[c] = end[c];
-        ASSERT_TRUE(simwaitfor(2000, [&] {
-            drawscreen();
-            return d->raw[0] == end[0] && d->raw[7] == end[7];
-        }));
-    }
-    keeppicture("input-calibration-range");
-    for (int c = 0; c < 8; c++) {
-        EXPECT_EQ(d->min[c], ends[0][c]) << c;
-        EXPECT_EQ(d->max[c], ends[1][c]) << c;
-    }
-    click("WindowCalibrationRangeButton");
-    EXPECT_EQ(Calibrating, 0);
-    EXPECT_EQ(parentof("WindowCalibrationRange"), "zrDisplay");
-    EXPECT_EQ(zrdisplay_focus, widget("WindowInput"));
-    EXPECT_FALSE(exists("radio/_cal.zrc"));
-    // No longer calibrating: the ranges stay as they are.
-    sim.values[0] = 0;
-    ASSERT_TRUE(simwaitfor(2000, [&] {
-        drawscreen();
-        return d->raw[0] == 0;
-    }));
-    EXPECT_EQ(d->min[0], 20);
-    EXPECT_FALSE(exists("radio/radio.zrc"));   // saved by OK only
+        click("WindowCalibrationStartButton");
+        EXPECT_EQ(parentof("WindowCalibrationStart"), "zrDisplay");
+        EXPECT_EQ(widget("WindowInput")->first, widget("WindowCalibrationRange"));
+        EXPECT_EQ(zrdisplay_focus, widget("WindowCalibrationRangeButton"));
+        EXPECT_EQ(Calibrating, 1);
+        for (int c = 0; c < channels; c++) {
+            EXPECT_EQ(d->zero[c], centre[c]) << c;
+            EXPECT_EQ(d->min[c], centre[c] - 20) << c;
+            EXPECT_EQ(d->max[c], centre[c] + 20) << c;
+        }
+        // Each stick to one end, then to the other, while the frontend draws its frames.
+        move(cablelow, axislow, low);
+        ASSERT_TRUE(arrived(low));
+        move(cablehigh, axishigh, high);
+        ASSERT_TRUE(arrived(high));
+        if (transmitter) keeppicture("input-calibration-range");
+        for (int c = 0; c < channels; c++) {
+            EXPECT_EQ(d->min[c], low[c]) << c;
+            EXPECT_EQ(d->max[c], high[c]) << c;
+        }
+        click("WindowCalibrationRangeButton");
+        EXPECT_EQ(Calibrating, 0);
+        EXPECT_EQ(parentof("WindowCalibrationRange"), "zrDisplay");
+        EXPECT_EQ(zrdisplay_focus, widget("WindowInput"));
+        EXPECT_FALSE(exists("radio/_cal.zrc"));
+        // No longer calibrating: the ranges stay as they are.
+        move(cablecentre, axiscentre, centre);
+        ASSERT_TRUE(arrived(centre));
+        EXPECT_EQ(d->min[0], low[0]);
+        EXPECT_EQ(d->max[0], high[0]);
+        const char* file = transmitter ? "radio/radio.zrc" : "radio/joystick.zrc";
+        EXPECT_FALSE(exists(file));   // saved by OK only
 
-    click("WindowInputOk");
-    std::string file = zrtest_readfile("radio/radio.zrc");
-    for (int c = 0; c < 8; c++) {
-        std::string k = "\nk " + std::to_string(c) + " " + std::to_string(120 + c) + " " +
-                        std::to_string(ends[0][c]) + " " + std::to_string(ends[1][c]) + " 0";
-        EXPECT_NE(file.find(k), std::string::npos) << k << "\n" << file;
+        click("WindowInputOk");
+        std::string saved = zrtest_readfile(file);
+        for (int c = 0; c < channels; c++) {
+            std::string k = "\nk " + std::to_string(c) + " " + std::to_string(centre[c]) + " " +
+                            std::to_string(low[c]) + " " + std::to_string(high[c]) + " 0";
+            EXPECT_NE(saved.find(k), std::string::npos) << k << "\n" << saved;
+        }
+        zrinput_releasejoystick();
+        zrinput_closeallports();
     }
 }
 

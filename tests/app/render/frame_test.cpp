@@ -105,3 +105,25 @@ TEST_F(RenderIsle, PilotSeesSkyGroundGliderShadowAndReadings)
         }
     EXPECT_LT(whitebare, white / 4);
 }
+
+// The scenery and the aircraft draw from buffer objects where the driver has them: the frame
+// is the one arrays in memory give, pixel for pixel.
+TEST_F(RenderIsle, BufferObjectsDrawTheSameFrameAsArraysInMemory)
+{
+    ASSERT_TRUE(zrglcaps.vertexbufferobject) << "the driver has no buffer objects";
+    auto frame = [&](bool buffers) {
+        zrglcaps.vertexbufferobject = buffers;
+        scene.frame();
+        return scene.pixels();
+    };
+    const std::vector<uint8_t> inmemory = frame(false);
+    const std::vector<uint8_t> buffered = frame(true);
+    EXPECT_TRUE(zrgeometry_hasbuffers(TheSceneryState.objects->geometry));
+    bool aircraft = false;
+    for (const object* part = scene.a.part_list; part; part = part->next)
+        aircraft = aircraft || zrgeometry_hasbuffers(part->mesh);
+    EXPECT_TRUE(aircraft);
+    size_t differ = 0;
+    for (size_t i = 0; i < inmemory.size(); i++) differ += inmemory[i] != buffered[i];
+    EXPECT_EQ(differ, 0u);
+}

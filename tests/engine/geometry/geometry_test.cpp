@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/geometry/zrgeometry.h"
+#include "engine/gl/zrgl.h"
 #include "engine/gl/zrgltexture.h"
 #include "engine/system/zrsystem.h"
 #include "support/zrtestgl.h"
@@ -618,4 +619,94 @@ TEST_F(Geometry, DamagedBinaryFilesKeepTheOldGeometry)
     EXPECT_EQ(strlen(geometry->name), 71u);
     EXPECT_EQ(strlen(geometry->texturename), 63u);
     EXPECT_EQ(geometry->texture, nullptr);
+}
+
+// Meshes draw from buffer objects where the driver has them: the pictures are those of arrays
+// in memory, for every vertex format, strips and triangle lists, textures, and vertices moved
+// after the first draw.
+TEST_F(Geometry, BufferObjectsShowWhatArraysInMemoryShow)
+{
+    ASSERT_TRUE(zrglcaps.vertexbufferobject) << "the driver has no buffer objects";
+    zrtest_writefile("t/tex.bmp", zrtest_bmp(24, 2, 2, {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0}));
+    std::string text;
+    int row = 0;
+    for (const layout& l : layouts) {
+        // A mesh of two strips and one of a triangle list per format, side by side.
+        const float y = 8 + 30.0f * row++;
+        for (int kind = 0; kind < 2; kind++) {
+            const float x = 8 + 120.0f * kind;
+            text += std::string("g ") + l.keyword + std::to_string(kind) + "\nf " + l.keyword + "\n";
+            if (l.st >= 0) text += "texture tex.bmp 0 0\n";
+            std::vector<vertex> vs = square(x, y, x + 50, y + 24);
+            for (const vertex& v : square(x + 60, y, x + 100, y + 12)) vs.push_back(v);
+            for (size_t i = 0; i < vs.size(); i++) {
+                vs[i].g = float(i) / 8;   // shaded across the vertices
+                vs[i].nz = 1;
+                text += textline(l, vs[i]);
+            }
+            text += kind == 0 ? "q 4 0 1 2 3\nq 4 4 5 6 7\n" : "t 0 1 2\nt 2 1 3\nt 4 5 6\nt 6 5 7\n";
+        }
+    }
+    zrtest_writefile("t/all.obj", text);
+
+    auto picture = [&](bool buffers) {
+        zrglcaps.vertexbufferobject = buffers;
+        zrmesh* m = nullptr;
+        EXPECT_EQ(zrgeometry_load("t/all.obj", &m, 0), 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        zrgeometry_draw(m);
+        // The second square of each mesh moves 2 pixels up after the first draw.
+        for (zrmesh* k = m; k; k = k->next) {
+            EXPECT_EQ(zrgeometry_hasbuffers(k), buffers) << k->name;
+            for (uint32_t i = 4; i < 8; i++) {
+                float p[3];
+                zrgeometry_getvertexposition(k, i, p);
+                p[1] += 2;
+                zrgeometry_setvertexposition(k, i, p);
+            }
+        }
+        zrgeometry_draw(m);
+        glDisable(GL_TEXTURE_2D);
+        zrgeometry_free(&m);
+        return readpixels(0, 0, size, size);
+    };
+    const std::vector<uint8_t> inmemory = picture(false);
+    const std::vector<uint8_t> buffered = picture(true);
+    EXPECT_TRUE(inmemory == buffered);
+    // The picture is not empty: the moved squares show at their new place.
+    EXPECT_NE(pixel(8 + 60 + 20, 8 + 13), 0u);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+// Freed geometry gives its buffers back; buffers of a context that is gone are never deleted
+// by name in the next one, where the same names may belong to another mesh.
+TEST_F(Geometry, FreedGeometryReturnsItsBuffers)
+{
+    ASSERT_TRUE(zrglcaps.vertexbufferobject) << "the driver has no buffer objects";
+    auto isbuffer = (PFNGLISBUFFERARBPROC)zrglcaps.glIsBufferARB;
+    zrtest_writefile("red.obj", "g s\nf v\ndiffuse 1 0 0 1\nv 10 10 0\nv 60 10 0\nv 10 60 0\nv 60 60 0\nq 4 0 1 2 3\n");
+    zrtest_writefile("green.obj", "g s\nf v\ndiffuse 0 1 0 1\nv 100 10 0\nv 150 10 0\nv 100 60 0\nv 150 60 0\nq 4 0 1 2 3\n");
+
+    // A mesh drawn in a context that is then dropped, and one drawn in the new context: the
+    // new context hands out the same names again.
+    zrmesh* old = nullptr;
+    ASSERT_EQ(zrgeometry_load("red.obj", &old, 0), 1);
+    zrgeometry_draw(old);
+    ASSERT_TRUE(zrgeometry_hasbuffers(old));
+    dropcontext();
+    makecontext();
+    EXPECT_FALSE(zrgeometry_hasbuffers(old));
+    ASSERT_EQ(zrgeometry_load("green.obj", &geometry, 0), 1);
+    zrgeometry_draw(geometry);
+    ASSERT_TRUE(zrgeometry_hasbuffers(geometry));
+    zrgeometry_free(&old);
+    EXPECT_TRUE(isbuffer(geometry->vertexbuffer) && isbuffer(geometry->indexbuffer));
+    glClear(GL_COLOR_BUFFER_BIT);
+    zrgeometry_draw(geometry);
+    EXPECT_EQ(pixel(120, 30), 0x00ff00u);
+
+    const GLuint names[2] = {geometry->vertexbuffer, geometry->indexbuffer};
+    zrgeometry_free(&geometry);
+    EXPECT_FALSE(isbuffer(names[0]) || isbuffer(names[1]));
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }

@@ -162,6 +162,27 @@ TEST_F(GlCaps, SoftwareRendererByName)
     }
 }
 
+// Rasterising on the processor, anisotropic filtering costs nearly all of a frame's time.
+TEST_F(GlCaps, NoAnisotropicFilterOnProcessorRasterisers)
+{
+    const struct {
+        const char* renderer;
+        int anisotropic;
+    } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", 0}, {"softpipe", 0}, {"Mesa Intel(R) UHD Graphics", 1},
+        {"AMD Radeon (radeonsi, navi)", 1},
+    };
+    fake.extensions = "GL_EXT_texture_filter_anisotropic";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.renderer);
+        fake.renderer = c.renderer;
+        std::string log = detect();
+        EXPECT_EQ(zrglcaps.anisotropic, c.anisotropic);
+        EXPECT_EQ(log.find("gl:  no anisotropic filter on a processor rasteriser\n") != std::string::npos,
+                  c.anisotropic == 0);
+    }
+}
+
 TEST_F(GlCaps, ApplicationLimitReducesTheTextureSize)
 {
     const struct {

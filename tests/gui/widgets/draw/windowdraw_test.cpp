@@ -100,9 +100,12 @@ TEST_F(WindowDrawing, ScreenWindowFramesWhereItIsToldAndChildrenWhereItIs)
     zrrectangle* r = make<zrrectangle>("zrrectangle", "r", w, 1, 1, 2, 2);
     r->Color = {0, 1, 0, 1};
     const auto prims = tfeedback([&] { w->draw(5, 6); });
+    // Drawn in batches: the child's rectangle touches none of the title's pixels, so it joins
+    // the frame's plain rectangles, and the two icons go together; the bevel, over the child,
+    // still comes last.
     EXPECT_EQ(tdescribe(prims), "R 5 6 305 206 (0.8 0.8 0.8 1); R 7 186 303 204 (0.2 0.3 0.4 1); "
-                                "I 64 8 187 (1 1 1 1); T 28 189 (1 1 1 1) 6; I 0 286 187 (1 1 1 1); "
-                                "R 8 10 10 12 (0 1 0 1); " +
+                                "R 8 10 10 12 (0 1 0 1); "
+                                "I 64 8 187 (1 1 1 1); I 0 286 187 (1 1 1 1); T 28 189 (1 1 1 1) 6; " +
                                     bevel(5, 6, 305, 206));
     expectgradient(tpolygons(prims)[1], {0.2f, 0.3f, 0.4f, 1}, {0.6666f, 0.8078f, 0.9255f, 1});
 }

@@ -1,0 +1,439 @@
+// Batched drawing of the widgets. Every step of zrdraw.h lands in a batch of one OpenGL state
+// (lines or quads, texture, blending, scissor); the batches are drawn as vertex arrays when the
+// outermost batching scope ends, so a screen of widgets costs a handful of draws instead of
+// one per step. A step joins an earlier batch of its state only when nothing drawn since that
+// batch touches the same pixels (an overlap grid of small cells keeps track), so the picture
+// keeps the order in which the steps came. Outside any scope each step is drawn at once.
+#include "gui/widgets/zrdraw.h"
+
+#include "engine/gl/zrgltext.h"
+#include "engine/gl/zrgltexture.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+enum {
+    zrbatch_cellshift = 4,     // cells of 16 x 16 pixels
+    zrbatch_gridcells = 256,   // cells along each side; pixels beyond fall in the edge cells
+    zrbatch_stride = 8,        // floats per vertex: x, y, r, g, b, a, s, t
+};
+
+struct zrbox {
+    int32_t x0, y0, x1, y1;   // pixels x0..x1-1 by y0..y1-1
+};
+
+struct zrbatchkey {
+    GLenum mode;                  // GL_QUADS or GL_LINES
+    const zrgltexture* texture;   // null draws untextured
+    bool blend;
+    bool clipped;
+    zrbox scissor;                // only while clipped
+
+    bool operator==(const zrbatchkey& o) const
+    {
+        if (mode != o.mode || texture != o.texture || blend != o.blend || clipped != o.clipped)
+            return false;
+        return !clipped || (scissor.x0 == o.scissor.x0 && scissor.y0 == o.scissor.y0 &&
+                            scissor.x1 == o.scissor.x1 && scissor.y1 == o.scissor.y1);
+    }
+};
+
+struct zrbatch {
+    zrbatchkey key;
+    std::vector<float> vertices;
+};
+
+// The batch that last drew into a cell, valid while its generation is the current one.
+struct zrgridcell {
+    uint32_t generation;
+    int32_t batch;
+};
+
+struct zrbatcher {
+    // Batches in drawing order; those past used keep their storage for the next frame.
+    std::vector<zrbatch> batches;
+    size_t used = 0;
+    std::vector<zrbox> scissors;   // the widgets' nested clip rectangles
+    zrgridcell grid[zrbatch_gridcells * zrbatch_gridcells];
+    uint32_t generation = 1;
+    int32_t depth = 0;
+    // OpenGL's current colour and blending, read once after each flush: a step that sets no
+    // colour draws in the one the caller left.
+    zrcolor color = {1, 1, 1, 1};
+    bool colorknown = false;
+    bool blendknown = false;
+    bool blending = true;
+    // A quarter turn to the left about (turnx, turny) for text that reads upward.
+    bool turned = false;
+    int32_t turnx = 0, turny = 0;
+};
+
+zrbatcher batcher;
+
+void syncstate()
+{
+    if (!batcher.blendknown) {
+        batcher.blending = glIsEnabled(GL_BLEND) == GL_TRUE;
+        batcher.blendknown = true;
+    }
+    if (!batcher.colorknown) {
+        GLfloat c[4];
+        glGetFloatv(GL_CURRENT_COLOR, c);
+        batcher.color = {c[0], c[1], c[2], c[3]};
+        batcher.colorknown = true;
+    }
+}
+
+// Textures whose texels all cover what lies below.
+bool opaquetexture(const zrgltexture* t)
+{
+    return t->format == zrgl_formatrgb || t->format == zrgl_formatluminance;
+}
+
+int32_t cellof(int32_t pixel)
+{
+    return std::clamp(pixel >> zrbatch_cellshift, 0, zrbatch_gridcells - 1);
+}
+
+// The current clip rectangle: the widgets' innermost one, else the one pushed around them.
+bool currentclip(zrbox* box)
+{
+    int32_t x, y, w, h;
+    if (!batcher.scissors.empty()) {
+        *box = batcher.scissors.back();
+        return true;
+    }
+    if (!zrgl_currentscissor(&x, &y, &w, &h))
+        return false;
+    *box = {x, y, x + std::max(w, 0), y + std::max(h, 0)};
+    return true;
+}
+
+zrbatch& newbatch(const zrbatchkey& key)
+{
+    if (batcher.used == batcher.batches.size())
+        batcher.batches.emplace_back();
+    zrbatch& b = batcher.batches[batcher.used++];
+    b.key = key;
+    b.vertices.clear();
+    return b;
+}
+
+// Adds count vertices (zrbatch_stride floats each) drawn as mode with texture.
+void emit(GLenum mode, const zrgltexture* texture, const float* v, int32_t count)
+{
+    syncstate();
+    // The pixels the step can touch: a quad's area, a line's pixels through their centres.
+    float minx = v[0], maxx = v[0], miny = v[1], maxy = v[1];
+    bool opaque = true;
+    for (int32_t i = 0; i < count; i++) {
+        const float* q = v + i * zrbatch_stride;
+        minx = std::min(minx, q[0]);
+        maxx = std::max(maxx, q[0]);
+        miny = std::min(miny, q[1]);
+        maxy = std::max(maxy, q[1]);
+        opaque = opaque && q[5] == 1.0f;
+    }
+    zrbox box;
+    if (mode == GL_LINES)
+        box = {(int32_t)std::floor(minx), (int32_t)std::floor(miny),
+               (int32_t)std::floor(maxx) + 1, (int32_t)std::floor(maxy) + 1};
+    else
+        box = {(int32_t)std::floor(minx), (int32_t)std::floor(miny), (int32_t)std::ceil(maxx),
+               (int32_t)std::ceil(maxy)};
+
+    zrbatchkey key = {mode, texture, false, false, {}};
+    key.blend = batcher.blending && !(opaque && (!texture || opaquetexture(texture)));
+    zrbox clip;
+    if (currentclip(&clip)) {
+        // A step wholly inside its clip rectangle needs no scissor and can share a batch
+        // with any other; one that crosses it keeps it.
+        if (box.x0 < clip.x0 || box.y0 < clip.y0 || box.x1 > clip.x1 || box.y1 > clip.y1) {
+            key.clipped = true;
+            key.scissor = clip;
+            box = {std::max(box.x0, clip.x0), std::max(box.y0, clip.y0),
+                   std::min(box.x1, clip.x1), std::min(box.y1, clip.y1)};
+        }
+    }
+
+    // The latest batch that drew on these pixels; the step must come after it.
+    int32_t after = -1;
+    const bool empty = box.x0 >= box.x1 || box.y0 >= box.y1;
+    const int32_t cx0 = cellof(box.x0), cy0 = cellof(box.y0);
+    const int32_t cx1 = cellof(box.x1 - 1), cy1 = cellof(box.y1 - 1);
+    if (!empty)
+        for (int32_t cy = cy0; cy <= cy1; cy++)
+            for (int32_t cx = cx0; cx <= cx1; cx++) {
+                const zrgridcell& c = batcher.grid[cy * zrbatch_gridcells + cx];
+                if (c.generation == batcher.generation)
+                    after = std::max(after, c.batch);
+            }
+    int32_t j = (int32_t)batcher.used - 1;
+    while (j >= 0 && j >= after && !(batcher.batches[(size_t)j].key == key))
+        j--;
+    zrbatch* batch;
+    if (j >= 0 && j >= after) {
+        batch = &batcher.batches[(size_t)j];
+    } else {
+        batch = &newbatch(key);
+        j = (int32_t)batcher.used - 1;
+    }
+    batch->vertices.insert(batch->vertices.end(), v, v + count * zrbatch_stride);
+    if (!empty)
+        for (int32_t cy = cy0; cy <= cy1; cy++)
+            for (int32_t cx = cx0; cx <= cx1; cx++)
+                batcher.grid[cy * zrbatch_gridcells + cx] = {batcher.generation, j};
+    if (batcher.depth == 0)
+        zrdraw_flush();
+}
+
+// One vertex at (x, y) in colour c with texture coordinates (s, t), turned if text is.
+float* vertex(float* out, float x, float y, const zrcolor& c, float s, float t)
+{
+    if (batcher.turned) {
+        const float u = x;
+        x = (float)batcher.turnx - y;
+        y = (float)batcher.turny + u;
+    }
+    out[0] = x;
+    out[1] = y;
+    out[2] = c.r;
+    out[3] = c.g;
+    out[4] = c.b;
+    out[5] = c.a;
+    out[6] = s;
+    out[7] = t;
+    return out + zrbatch_stride;
+}
+
+// The quad (x0, y0)-(x1, y1) with texture coordinates s0..s1 left to right, t0 at the bottom
+// and t1 at the top, in the current colour.
+void quad(const zrgltexture* texture, float x0, float y0, float x1, float y1, float s0,
+          float t0, float s1, float t1)
+{
+    syncstate();
+    float v[4 * zrbatch_stride];
+    float* p = vertex(v, x0, y0, batcher.color, s0, t0);
+    p = vertex(p, x1, y0, batcher.color, s1, t0);
+    p = vertex(p, x1, y1, batcher.color, s1, t1);
+    vertex(p, x0, y1, batcher.color, s0, t1);
+    emit(GL_QUADS, texture, v, 4);
+}
+
+// Through the pixel centres: a line on the pixel grid itself lights the row or column beside
+// it on some rasterisers, which puts a bevel one pixel outside its widget.
+float* linevertices(float* out, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                    const zrcolor& c)
+{
+    out = vertex(out, (float)x0 + 0.5f, (float)y0 + 0.5f, c, 0, 0);
+    return vertex(out, (float)x1 + 0.5f, (float)y1 + 0.5f, c, 0, 0);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Scopes and flushing
+
+zrdrawscope::zrdrawscope()
+{
+    batcher.depth++;
+}
+
+zrdrawscope::~zrdrawscope()
+{
+    if (--batcher.depth == 0)
+        zrdraw_flush();
+}
+
+void zrdraw_flush()
+{
+    if (batcher.used > 0) {
+        glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glShadeModel(GL_SMOOTH);
+        for (size_t i = 0; i < batcher.used; i++) {
+            const zrbatch& b = batcher.batches[i];
+            if (b.key.texture) {
+                glBindTexture(GL_TEXTURE_2D, b.key.texture->id);
+                glEnable(GL_TEXTURE_2D);
+            } else {
+                glDisable(GL_TEXTURE_2D);
+            }
+            if (b.key.blend)
+                glEnable(GL_BLEND);
+            else
+                glDisable(GL_BLEND);
+            if (b.key.clipped) {
+                const zrbox& s = b.key.scissor;
+                glScissor(s.x0, s.y0, std::max(s.x1 - s.x0, 0), std::max(s.y1 - s.y0, 0));
+                glEnable(GL_SCISSOR_TEST);
+            } else {
+                glDisable(GL_SCISSOR_TEST);
+            }
+            const float* v = b.vertices.data();
+            glVertexPointer(2, GL_FLOAT, zrbatch_stride * sizeof(float), v);
+            glColorPointer(4, GL_FLOAT, zrbatch_stride * sizeof(float), v + 2);
+            glTexCoordPointer(2, GL_FLOAT, zrbatch_stride * sizeof(float), v + 6);
+            glDrawArrays(b.key.mode, 0, (GLsizei)(b.vertices.size() / zrbatch_stride));
+        }
+        glPopClientAttrib();
+        // What a widget leaves behind: texturing off, blending and the scissor as they were.
+        glDisable(GL_TEXTURE_2D);
+        if (batcher.blending)
+            glEnable(GL_BLEND);
+        else
+            glDisable(GL_BLEND);
+        zrgl_applyscissor();
+        batcher.used = 0;
+        if (++batcher.generation == 0) {
+            memset(batcher.grid, 0, sizeof batcher.grid);
+            batcher.generation = 1;
+        }
+    }
+    if (batcher.colorknown)
+        glColor4f(batcher.color.r, batcher.color.g, batcher.color.b, batcher.color.a);
+    batcher.colorknown = batcher.blendknown = false;
+}
+
+void zrdraw_pushscissor(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    zrbox top;
+    int32_t x0 = x, y0 = y, x1 = x + width, y1 = y + height;
+    if (currentclip(&top)) {
+        x0 = std::max(x0, top.x0);
+        y0 = std::max(y0, top.y0);
+        x1 = std::min(x1, top.x1);
+        y1 = std::min(y1, top.y1);
+    }
+    // An empty rectangle clips everything.
+    batcher.scissors.push_back({x0, y0, std::max(x0, x1), std::max(y0, y1)});
+}
+
+void zrdraw_popscissor()
+{
+    if (!batcher.scissors.empty())
+        batcher.scissors.pop_back();
+}
+
+void zrdraw_clip(int32_t* x, int32_t* y, int32_t* width, int32_t* height)
+{
+    zrbox top;
+    if (!currentclip(&top))
+        return;
+    const int32_t x0 = std::max(*x, top.x0), y0 = std::max(*y, top.y0);
+    const int32_t x1 = std::min(*x + *width, top.x1), y1 = std::min(*y + *height, top.y1);
+    *x = x0;
+    *y = y0;
+    *width = std::max(x1 - x0, 0);
+    *height = std::max(y1 - y0, 0);
+}
+
+void zrdraw_turn(int32_t x, int32_t y)
+{
+    batcher.turned = true;
+    batcher.turnx = x;
+    batcher.turny = y;
+}
+
+void zrdraw_straight()
+{
+    batcher.turned = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Steps
+
+void zrdraw_color(const zrcolor& c)
+{
+    batcher.color = c;
+    batcher.colorknown = true;
+}
+
+void zrdraw_rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    quad(nullptr, (float)x0, (float)y0, (float)x1, (float)y1, 0, 0, 0, 0);
+}
+
+void zrdraw_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    syncstate();
+    float v[2 * zrbatch_stride];
+    linevertices(v, x0, y0, x1, y1, batcher.color);
+    emit(GL_LINES, nullptr, v, 2);
+}
+
+void zrdraw_bevel(int32_t x0, int32_t y0, int32_t x1, int32_t y1, bool raised)
+{
+    const zrcolor& light = raised ? zrdraw_white : zrdraw_black;
+    const zrcolor& dark = raised ? zrdraw_black : zrdraw_white;
+    float v[8 * zrbatch_stride];
+    float* p = linevertices(v, x0, y0, x0, y1 - 1, light);
+    p = linevertices(p, x0, y1 - 1, x1 - 1, y1 - 1, light);
+    p = linevertices(p, x0, y0, x1 - 1, y0, dark);
+    linevertices(p, x1 - 1, y0, x1 - 1, y1 - 1, dark);
+    zrdraw_color(dark);
+    emit(GL_LINES, nullptr, v, 8);
+}
+
+void zrdraw_gradient(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const zrcolor& left,
+                     const zrcolor& right)
+{
+    float v[4 * zrbatch_stride];
+    float* p = vertex(v, (float)x0, (float)y0, left, 0, 0);
+    p = vertex(p, (float)x1, (float)y0, right, 0, 0);
+    p = vertex(p, (float)x1, (float)y1, right, 0, 0);
+    vertex(p, (float)x0, (float)y1, left, 0, 0);
+    zrdraw_color(left);
+    emit(GL_QUADS, nullptr, v, 4);
+}
+
+void zrdraw_text(int32_t x, int32_t y, const char* text)
+{
+    const zrfont* font = zrgl_currentfont();
+    // A current font reloaded without a texture slot has nothing to draw with.
+    if (!font || !font->texture || !text)
+        return;
+    for (const char* p = text; *p; p++) {
+        zrglyph g;
+        if (!zrgl_fontglyph(font, (uint8_t)*p, &g))
+            continue;
+        quad(font->texture, (float)x, (float)y, (float)(x + g.width), (float)(y + g.height),
+             g.left, g.bottom, g.right, g.top);
+        x += g.width;
+    }
+}
+
+void zrdraw_embossed(int32_t x, int32_t y, const char* text)
+{
+    zrdraw_color(zrdraw_white);
+    zrdraw_text(x + 1, y - 1, text);
+    zrdraw_color(zrdraw_grey);
+    zrdraw_text(x, y, text);
+}
+
+void zrdraw_texture(const zrgltexture* texture, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    if (!texture)
+        return;
+    quad(texture, (float)x0, (float)y0, (float)x1, (float)y1, 0, 1, 1, 0);
+}
+
+void zrgui_drawicon(int32_t cell, int32_t x, int32_t y)
+{
+    if (!zrgl_guiicons)
+        return;
+    enum { columns = 16 };   // cells per row of the icon texture
+    const float n = columns;
+    const int32_t column = cell % columns, row = cell / columns;
+    quad(zrgl_guiicons, (float)x, (float)y, (float)(x + zrgui_iconsize),
+         (float)(y + zrgui_iconsize), column / n, 1 - row / n, (column + 1) / n,
+         1 - (row + 1) / n);
+}

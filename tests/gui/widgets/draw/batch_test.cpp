@@ -1,0 +1,148 @@
+// The display draws its screen in batches of one state each: the picture must be the one the
+// widgets' steps give when each is drawn at once, in order, however the widgets overlap.
+#include "gui/widgets/draw/drawtest.h"
+
+#include "gui/widgets/zrdraw.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+class BatchedDrawing : public ZrDrawTest {
+protected:
+    // What the screen's children show when each widget's steps are drawn at once, in the
+    // order the screen draws them (the last child first).
+    std::vector<uint8_t> stepbystep()
+    {
+        glColor4f(1, 1, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        for (zrnode* c = screen->last; c; c = c->previous)
+            if (zrgraphic* g = zrwidget(c)) g->draw(0, 0);
+        return pixels(0, 0, width, height);
+    }
+};
+
+// The first pixel where two pictures differ, as "x,y", or "" when they agree.
+std::string firstdifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int w)
+{
+    for (size_t i = 0; i < a.size() && i < b.size(); i++)
+        if (a[i] != b[i])
+            return std::to_string(i / 4 % (size_t)w) + "," + std::to_string(i / 4 / (size_t)w);
+    return a.size() == b.size() ? "" : "size";
+}
+
+} // namespace
+
+// A pile of widgets of every kind, translucent and opaque, clipped and not, lying over each
+// other: the batched screen shows exactly what drawing step by step shows.
+TEST_F(BatchedDrawing, ScreenShowsWhatDrawingStepByStepShows)
+{
+    const int w = 320, h = 240;
+    open(w, h, true);
+    const char* classes[] = {"zrrectangle", "zrbutton", "zrtext", "zredit",  "zrcheckbox",
+                             "zricon",      "zrframe",  "zrslider", "zrcombo", "zrradio",
+                             "zrtext90",    "zrtextmultiline"};
+    const zrcolor colors[] = {{1, 0, 0, 0.5f}, {0, 0, 1, 1}, {0, 0.6f, 0, 0.7f}, {1, 1, 0, 1},
+                              {0.2f, 0.2f, 0.2f, 1}};
+    const int ncls = sizeof classes / sizeof *classes, ncolors = sizeof colors / sizeof *colors;
+    for (int seed : {1, 2, 3}) {
+        uint32_t state = (uint32_t)seed * 2654435761u;
+        auto next = [&](int n) {
+            state = state * 1664525u + 1013904223u;
+            return (int)((state >> 8) % (uint32_t)n);
+        };
+        for (int i = 0; i < 60; i++) {
+            const char* cls = classes[next(ncls)];
+            zrgraphic* g = make(cls, ("p" + std::to_string(i)).c_str(), screen, next(w) - 20,
+                                next(h) - 10, 10 + next(120), 8 + next(60));
+            if (auto* r = dynamic_cast<zrrectangle*>(g)) r->Color = colors[next(ncolors)];
+            if (auto* t = dynamic_cast<zrtext*>(g)) {
+                strcpy(t->Text, "Labels clip at their edges");
+                t->Color = colors[next(ncolors)];
+            }
+            if (auto* b = dynamic_cast<zrbutton*>(g)) strcpy(b->Text, "A long caption");
+            if (auto* e = dynamic_cast<zredit*>(g)) strcpy(e->Text, "an edit field's text");
+            if (auto* c = dynamic_cast<zrcheckbox*>(g)) strcpy(c->Text, "Check");
+            if (auto* r = dynamic_cast<zrradio*>(g)) strcpy(r->Text, "Radio");
+            if (auto* n = dynamic_cast<zricon*>(g)) n->Icon = 4 + next(20);
+        }
+        // An icon draws in the colour left before it: the same for both pictures.
+        glColor4f(1, 1, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        zrdisplay_drawscreen();
+        const std::vector<uint8_t> batched = pixels(0, 0, w, h);
+        const std::vector<uint8_t> reference = stepbystep();
+        EXPECT_EQ(firstdifference(batched, reference, w), "") << "seed " << seed;
+        while (screen->first) zrnode_delete(screen->first);
+    }
+}
+
+// The cases where joining an earlier batch of the same state would show the wrong thing.
+TEST_F(BatchedDrawing, LaterStepsStayOverEarlierOnes)
+{
+    open(160, 120);
+    const zrcolor red = {1, 0, 0, 0.5f}, blue = {0, 0, 1, 1}, green = {0, 1, 0, 0.5f};
+    const struct {
+        const char* what;
+        std::vector<std::pair<zrcolor, std::array<int, 4>>> rects;   // drawn in this order
+        int x, y;
+        uint32_t want;
+    } cases[] = {
+        {"opaque over translucent", {{red, {10, 10, 40, 40}}, {blue, {20, 20, 40, 40}}}, 30, 30,
+         0x0000ff},
+        {"translucent over opaque over translucent",
+         {{red, {10, 10, 40, 40}}, {blue, {20, 20, 40, 40}}, {red, {30, 30, 40, 40}}}, 35, 35,
+         0x80007f},
+        {"translucent over translucent", {{red, {10, 10, 40, 40}}, {green, {20, 20, 40, 40}}}, 30,
+         30, 0x408000},
+        {"opaque over opaque over opaque",
+         {{blue, {10, 10, 40, 40}}, {{1, 1, 1, 1}, {20, 20, 40, 40}}, {blue, {30, 30, 40, 40}}},
+         35, 35, 0x0000ff},
+    };
+    for (const auto& c : cases) {
+        // The screen draws its last child first.
+        for (const auto& [color, r] : c.rects) {
+            auto* g = make<zrrectangle>("zrrectangle", "r", nullptr, r[0], r[1], r[2], r[3]);
+            g->Color = color;
+            zrnode_insertfirst(screen, g);
+        }
+        glClear(GL_COLOR_BUFFER_BIT);
+        zrdisplay_drawscreen();
+        const uint32_t got = pixel(c.x, c.y);
+        for (int shift : {16, 8, 0})
+            EXPECT_NEAR((got >> shift) & 255, (c.want >> shift) & 255, 1) << c.what;
+        while (screen->first) zrnode_delete(screen->first);
+    }
+}
+
+// Drawing that OpenGL does itself in the middle of the screen (the OpenGL area's function)
+// comes after the widgets before it and under those after it.
+TEST_F(BatchedDrawing, OpenGlAreaDrawsBetweenTheWidgetsAroundIt)
+{
+    open(160, 120);
+    auto* under = make<zrrectangle>("zrrectangle", "under", nullptr, 0, 0, 100, 100);
+    under->Color = {1, 0, 0, 1};
+    auto* area = make<zropenglarea>("zropenglarea", "area", nullptr, 20, 20, 60, 60);
+    area->Left = area->Lower = 0;
+    area->Right = area->Upper = 1;
+    area->Near = -1;
+    area->Far = 1;
+    area->Function = [](void*) -> int32_t {
+        glColor4f(0, 1, 0, 1);
+        glRectf(0, 0, 1, 1);
+        return 0;
+    };
+    auto* over = make<zrrectangle>("zrrectangle", "over", nullptr, 40, 40, 20, 20);
+    over->Color = {0, 0, 1, 1};
+    zrnode_insertfirst(screen, under);
+    zrnode_insertfirst(screen, area);
+    zrnode_insertfirst(screen, over);
+    glClear(GL_COLOR_BUFFER_BIT);
+    zrdisplay_drawscreen();
+    EXPECT_EQ(pixel(10, 10), 0xff0000u);
+    EXPECT_EQ(pixel(30, 30), 0x00ff00u);
+    EXPECT_EQ(pixel(50, 50), 0x0000ffu);
+    EXPECT_EQ(pixel(90, 90), 0xff0000u);
+}
