@@ -113,17 +113,21 @@ case $scenario in
     sleep 0.5
     leave_and_end ;;
   frontend)
-    # Through the frontend as a pilot goes: the main screen, both choosers, a start and back,
-    # the options with a new screen size, Exit. Each stage leaves its picture as STAGE.ppm.
-    # Places are the shipped GUI's at 640 x 480 (top-left origin).
+    # Through the frontend as a pilot goes: the main screen, both choosers, a start, F4 and Esc
+    # back, the options with a new screen size, Exit. Each stage leaves its picture as
+    # STAGE.ppm. Places are the shipped GUI's at 640 x 480 (top-left origin).
     frontend_up
     shot main
     at 320 210; at 80 173; shot aircraft; at 452 392          # Aircraft..., pellora, OK
     at 320 210; at 80 119; at 452 392                         # Aircraft..., cap232, OK
     at 320 244; at 80 119; shot scenery; at 452 392           # Scenery..., isle, OK
-    wait_for_log "loading scenery scenery/isle.geo="
-    at 320 162; sleep 1; shot flight                          # Start flight
-    xdotool key --window "$win" Escape; sleep 0.5
+    wait_for_count "loading scenery scenery/isle.geo=" 2 10
+    at 320 162                                                # Start flight
+    wait_for_log "positioning aircraft at"
+    sleep 2; shot flight
+    key F4; wait_for_log "saving aircraft config file"
+    key Escape; wait_for_count "saving main configfile" 1 10
+    sleep 0.5
     at 320 312; at 92 144; at 318 227; shot options           # Options..., Speed, 1024 x 768
     at 432 375                                                # OK: made again at 1024 x 768
     sleep 1.5
