@@ -73,10 +73,16 @@ void WheelReset(wheel* w, dynamicsystem* d)
 
 void WheelAdvance(wheel* w, dynamicsystem* d, float dt)
 {
-    const float phi = ControlChannels[3] * w->C0;
-    const float c = std::cos(phi), s = std::sin(phi);
-    w->X = c * w->base_x + s * w->base_y;
-    w->Y = -s * w->base_x + c * w->base_y;
+    // A wheel that does not steer keeps its frame; no need for the sine and cosine of 0.
+    if (w->C0 != 0) {
+        const float phi = ControlChannels[3] * w->C0;
+        const float c = std::cos(phi), s = std::sin(phi);
+        w->X = c * w->base_x + s * w->base_y;
+        w->Y = -s * w->base_x + c * w->base_y;
+    } else {
+        w->X = w->base_x;
+        w->Y = w->base_y;
+    }
 
     ContactRecord* r = record(d, w->contact_index);
     const int32_t k = r ? ContactDeepestHit(*r) : -1;
@@ -151,10 +157,12 @@ void TipReset(tip* t, dynamicsystem* d)
 void TipAdvance(tip* t, dynamicsystem* d, float)
 {
     t->force = {};
-    t->tip_velocity = cross(d->body_angular_velocity, t->R) + d->body_velocity;
-
     ContactRecord* sweep = record(d, t->sweep_index);
     const int32_t ks = sweep ? ContactDeepestHit(*sweep) : -1;
+    ContactRecord* r = record(d, t->contact_index);
+    const int32_t k = r ? ContactDeepestHit(*r) : -1;
+    if (ks >= 0 || k >= 0) t->tip_velocity = cross(d->body_angular_velocity, t->R) + d->body_velocity;
+
     if (t->free == 1 && ks >= 0) {
         t->contact_normal = PartNormalise(sweep->hit_normal[ks] + sweep->bump_gradient, {0, 0, 1});
         if (sweep->hit_surface[ks] & SurfaceSpecial) d->state = DynamicsCrashedSpecial;
@@ -162,8 +170,6 @@ void TipAdvance(tip* t, dynamicsystem* d, float)
         t->force = (-t->Kc * dot(t->tip_velocity, t->body_normal)) * t->body_normal;
     }
 
-    ContactRecord* r = record(d, t->contact_index);
-    const int32_t k = r ? ContactDeepestHit(*r) : -1;
     if (k >= 0) {
         t->contact_normal = -PartNormalise(r->hit_normal[k] + r->bump_gradient, {0, 0, -1});
         t->body_normal = MatrixTurn(d->world_to_body, t->contact_normal);
@@ -175,8 +181,11 @@ void TipAdvance(tip* t, dynamicsystem* d, float)
         t->free = 1;
     }
 
-    if (length(t->force) > t->Max) d->state |= DynamicsCrashed;
-    PartAddForce(d, t->force, t->R);
+    // Clear of the ground (most of every flight) the tip has no force to add or test.
+    if (t->free == 0 || ks >= 0) {
+        if (length(t->force) > t->Max) d->state |= DynamicsCrashed;
+        PartAddForce(d, t->force, t->R);
+    }
 
     t->point = PartWorldPoint(d, t->R);
     setsegment(sweep, t->point, t->previous_point);

@@ -53,19 +53,33 @@ void sweepcentre(dynamicsystem* d)
     d->previous_position = d->position;
 }
 
+// floor of a finite float: the conversion to int truncates toward zero, and from 2^23 up every
+// float is whole.
+inline float wholebelow(float x)
+{
+    if (!(std::fabs(x) < 8388608.0f)) return x;
+    const float t = float(int32_t(x));
+    return t > x ? t - 1 : t;
+}
+
 // Lowers each record by the bump grid's height (centimetres) under its first point; the grid
 // repeats every metre in cells of 10 cm.
 void bumprecord(const interaction& table, ContactRecord& r)
 {
     const vec3 a = r.point_a;
     if (!vecfinite(a)) return;
-    const float u = 10 * (a.x - std::floor(a.x)), v = 10 * (a.y - std::floor(a.y));
+    const float u = 10 * (a.x - wholebelow(a.x)), v = 10 * (a.y - wholebelow(a.y));
     // Just below a whole metre the fraction rounds up to 1.0, which would reach a cell outside
     // the grid.
     const int i = std::clamp(int(u), 0, BumpGridSize - 2);
     const int j = std::clamp(int(v), 0, BumpGridSize - 2);
-    const float fu = u - float(i), fv = v - float(j);
     const auto& G = table.BumpGrid;
+    // Most of the grid is flat: there the height is 0 and the gradient -0.1 times a zero slope.
+    if (G[i][j] == 0 && G[i + 1][j] == 0 && G[i][j + 1] == 0 && G[i + 1][j + 1] == 0) {
+        r.bump_gradient = -0.1f * vec3{};
+        return;
+    }
+    const float fu = u - float(i), fv = v - float(j);
     float b;
     vec3 slope;
     if (fu + fv < 1) {
