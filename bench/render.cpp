@@ -1,19 +1,21 @@
-// Frames per second of the flight renderer: the isle with the stand-in glider over the runway,
-// from the first start position's pilot, at two window sizes. Run with SDL_VIDEODRIVER=offscreen
-// on a machine without a display; on Mesa's software rasteriser this is the number to hold
-// against glxgears.
+// Frames per second of the flight renderer: the isle with cap232 over the runway, from the
+// first start position's pilot, at two window sizes, uncapped and without anti-aliasing. With
+// SDL_VIDEODRIVER=offscreen it runs without a display; bench/render_vs_glxgears.py runs it on an
+// Xvfb display beside glxgears, the number to hold it against. Besides the rate it reports the
+// median and 99th-percentile frame times and the processor time a frame takes in all threads
+// (the software rasteriser's included), steadier than the clock on a busy machine.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <ctime>
-
 #include <filesystem>
+#include <vector>
 
 #include "tests/app/render/isle.h"
 
 namespace {
 
-// Seconds of processor time of all the process's threads (the renderer's own included): on a
-// busy machine a steadier measure of the work a frame takes than the time on the clock.
 double processcpu()
 {
     timespec t;
@@ -29,18 +31,40 @@ void BM_RenderIsle(benchmark::State& state)
         return;
     }
     IsleScene scene;
+    scene.aircraft = "cap232";
     std::string why;
     if (!scene.open(ZR_SOURCE_DIR, int(state.range(0)), int(state.range(1)), &why)) {
         state.SkipWithError(why.c_str());
     } else {
+        state.SetLabel((const char*)glGetString(GL_RENDERER));
+        // The first frames compile the rasteriser's shader variants.
+        for (int i = 0; i < 10; i++) {
+            scene.frame();
+            zrgl_swapbuffers();
+        }
+        glFinish();
+        std::vector<double> times;   // milliseconds per frame, kept outside the timing
+        times.reserve(1 << 16);
+        using clock = std::chrono::steady_clock;
         const double cpu0 = processcpu();
         for (auto _ : state) {
+            const clock::time_point t0 = clock::now();
             scene.frame();
             zrgl_swapbuffers();
             glFinish();
+            if (times.size() < times.capacity())
+                times.push_back(std::chrono::duration<double, std::milli>(clock::now() - t0).count());
         }
         state.counters["cpu_ms"] = (processcpu() - cpu0) * 1e3 / double(state.iterations());
         state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+        if (!times.empty()) {
+            std::sort(times.begin(), times.end());
+            const double median = times[times.size() / 2];
+            const double p99 = times[std::min(times.size() - 1, times.size() * 99 / 100)];
+            state.counters["p50_ms"] = median;
+            state.counters["p99_ms"] = p99;
+            state.counters["p99_over_p50"] = p99 / median;
+        }
     }
     scene.close();
     if (chdir("/") == 0) std::filesystem::remove_all(work);
@@ -48,6 +72,11 @@ void BM_RenderIsle(benchmark::State& state)
 
 }   // namespace
 
-BENCHMARK(BM_RenderIsle)->Args({640, 480})->Args({1024, 768})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderIsle)
+    ->Args({640, 480})
+    ->Args({1024, 768})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3);
 
 BENCHMARK_MAIN();

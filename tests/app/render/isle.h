@@ -1,5 +1,6 @@
-// The isle scenery with a stand-in glider in the air over the runway, seen from the first start
-// position's pilot, in a window of its own: shared by the renderer's tests and its benchmark.
+// The isle scenery with an aircraft in the air over the runway (by default a stand-in glider,
+// or a shipped one by name), seen from the first start position's pilot, in a window of its
+// own: shared by the renderer's tests and its benchmark.
 // The working directory must be an empty temporary one; the scene links the shipped content in.
 #pragma once
 
@@ -14,6 +15,7 @@
 
 #include "app/gamestate.h"
 #include "app/render/render.h"
+#include "app/world/aircraftprep.h"
 #include "app/world/scenery.h"
 #include "dynamics/modelloader.h"
 #include "dynamics/simulation.h"
@@ -32,11 +34,9 @@ struct IsleScene {
     float fov = 0.7f;
     float lift = 3;   // m above the start position
     int width = 0, height = 0;
-
-    static int32_t loadobj(AircraftState* a)
-    {
-        return zrgeometry_load("aircraft/glider.obj", &a->meshes, 0) && a->meshes;
-    }
+    // "glider" is the stand-in with a hand-made shadow; another name is a shipped aircraft,
+    // prepared as for a flight.
+    std::string aircraft = "glider";
 
     // Everything up to the first frame; false with a reason in *why.
     bool open(const std::string& source, int w, int h, std::string* why)
@@ -46,9 +46,12 @@ struct IsleScene {
         std::filesystem::create_directory_symlink(source + "/data/scenery", "scenery", error);
         std::filesystem::create_directory_symlink(source + "/data/texture", "texture", error);
         std::filesystem::create_directory("aircraft", error);
-        std::filesystem::copy_file(source + "/data/aircraft/glider.dns", "aircraft/glider.dns", error);
-        std::filesystem::copy_file(source + "/tests/app/render/fixtures/glider.obj",
-                                   "aircraft/glider.obj", error);
+        const bool standin = aircraft == "glider";
+        std::filesystem::copy_file(source + "/data/aircraft/" + aircraft + ".dns",
+                                   "aircraft/" + aircraft + ".dns", error);
+        std::filesystem::copy_file(source + (standin ? "/tests/app/render/fixtures/glider.obj"
+                                                     : "/data/aircraft/" + aircraft + ".obj"),
+                                   "aircraft/" + aircraft + ".obj", error);
         if (!zrplatform_init()) return *why = zrplatform_error(), false;
         zrplatformwindow desc = {};
         desc.width = w, desc.height = h;
@@ -74,10 +77,14 @@ struct IsleScene {
             return *why = "no font", false;
         zrgl_setfont(&font);
 
-        ModelLoaderSetHooks(loadobj, nullptr);
-        std::strcpy(a.name, "glider");
-        if (!LoadAircraftModel(&TheSimulation, &a) || !a.meshes) return *why = "no glider", false;
-        shadowstandin();
+        ModelLoaderSetHooks(AircraftLoadObj, nullptr);
+        std::snprintf(a.name, sizeof a.name, "%s", aircraft.c_str());
+        if (!LoadAircraftModel(&TheSimulation, &a) || !a.meshes)
+            return *why = "no " + aircraft, false;
+        if (standin)
+            shadowstandin();
+        else
+            AircraftPrepare(g, a, AircraftPrepareTextures);
         HudWindArrow = zrgl_loadtexture("texture/warrow.zrt", zrgl_formatrgba, zrgl_filterlinear,
                                         zrgl_wrapclamp, zrgl_wrapclamp, 0, 0);
         HudNoWind = zrgl_loadtexture("texture/woff.zrt", zrgl_formatrgba, zrgl_filterlinear,
@@ -165,6 +172,7 @@ struct IsleScene {
         FreeAircraftModel(&TheSimulation, &a);
         zrgeometry_free(&a.meshes);
         zrgl_releasetexture(a.shadow_texture);
+        zrgl_releasetexture(a.propblur_texture);
         zrgl_releasetexture(HudWindArrow);
         zrgl_releasetexture(HudNoWind);
         HudWindArrow = HudNoWind = nullptr;
