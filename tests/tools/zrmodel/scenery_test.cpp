@@ -128,3 +128,39 @@ TEST_F(ZrModelScenery, StartPositionsPlaceTheAircraftOnTheGround)
 }
 
 }   // namespace
+
+namespace {
+
+// The lines of a wheeled aeroplane and a helicopter standing at the isle's first start say how
+// many wheels touch and how fast the engine and rotor turn.
+TEST_F(ZrModelScenery, LinesShowTheWheelsOnTheGroundAndTheEngineAndRotorSpeeds)
+{
+    for (const char* name : {"cap232", "aerion"})
+        zrtest_writefile(std::string("world/aircraft/") + name + ".dns",
+                         zrtest_readfile(zrtest_sourcedir() + "/data/aircraft/" + name + ".dns"));
+    auto run = [](const std::string& model, const std::string& options) {
+        int status = -1;
+        std::string out = zrtest_run(tool() + " fly world/aircraft/" + model +
+                                         ".dns --scenery world/scenery/isle.geo --start 0 " + options + " 2>/dev/null",
+                                     &status);
+        EXPECT_EQ(status, 0) << out;
+        return out;
+    };
+    // Idling on its three wheels, then opening the throttle.
+    std::string out = run("cap232", "--channel 0=-1 --seconds 1 --every 1");
+    EXPECT_NE(laststate(out).find(" wheels=3/3 engine="), std::string::npos) << out;
+    const double idle = field(out, "t=1.000", "engine");
+    out = run("cap232", "--channel 0=1 --seconds 1 --every 1");
+    EXPECT_GT(field(out, "t=1.000", "engine"), idle + 100) << out;
+    EXPECT_GT(idle, 100);
+
+    // No wheels on the helicopter: its engine and rotor, the rotor geared down.
+    out = run("aerion", "--channel 0=-1 --seconds 2 --every 2");
+    EXPECT_EQ(laststate(out).find("wheels="), std::string::npos) << out;
+    const double engine = field(out, "t=2.000", "engine"), rotor = field(out, "t=2.000", "rotor");
+    EXPECT_GT(engine, 100) << out;
+    EXPECT_GT(rotor, 10) << out;
+    EXPECT_LT(rotor, engine);
+}
+
+}   // namespace
