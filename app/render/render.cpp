@@ -367,7 +367,15 @@ void RenderFrame(GameState* g, AircraftState* aircraft)
         glDisable(GL_CULL_FACE);
         glLoadMatrixf(view);
         glColor4f(1, 1, 1, 1);
-        if (s->ground_type != SceneryGroundSolid) groundplane(s);
+        if (s->ground_type != SceneryGroundSolid) {
+            // An opaque ground covers what lies below alike with blending or without; without,
+            // the rasteriser does not read the pixels back.
+            const bool opaque = s->ground_texture && s->ground_texture->format == zrgl_formatrgb;
+            const bool blending = glIsEnabled(GL_BLEND);
+            if (opaque) glDisable(GL_BLEND);
+            groundplane(s);
+            if (opaque && blending) glEnable(GL_BLEND);
+        }
         glPushMatrix();
         glTranslatef(eye[0], eye[1], 0);
         glCallList(SkyListSky);
