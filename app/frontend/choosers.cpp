@@ -121,8 +121,10 @@ void preview(const Chooser& c, const char* name)
 void takechoice(const Chooser& c)
 {
     if (zrtext* t = findtext(c.text)) {
-        if (ConfigNameIsPlain(t->Text))
-            snprintf(c.chosen, sizeof TheGameState.aircraft, "%s", t->Text);
+        // A name cut to fit would choose another file: a name too long is refused too.
+        const size_t n = strnlen(t->Text, sizeof TheGameState.aircraft);
+        if (ConfigNameIsPlain(t->Text) && n < sizeof TheGameState.aircraft)
+            memcpy(c.chosen, t->Text, n + 1);
         else
             zrsystem_log("frontend: name '%.40s' refused\n", t->Text);
     }

@@ -150,10 +150,12 @@ TEST_F(Lint, EveryHandlerAFileNamesIsRegistered)
     EXPECT_GT(checked, 0);
     // Every button and radio item placed in a window or on the screen does something.
     for (zrgraphic* g : all()) {
-        if (g->type == &zrbutton_class && g->parent != zrdisplay_instance)
+        if (g->type == &zrbutton_class && g->parent != zrdisplay_instance) {
             EXPECT_NE(static_cast<zrbutton*>(g)->OnPress, nullptr) << g->Name;
-        if (g->type == &zrradio_class)
+        }
+        if (g->type == &zrradio_class) {
             EXPECT_NE(static_cast<zrradio*>(g)->OnPress, nullptr) << g->Name;
+        }
     }
 }
 
@@ -290,7 +292,9 @@ TEST_F(Lint, NothingLiesOutsideItsWindowOrIsCutOffAt640x480)
             room = g->H;
             need = wrappedlines(static_cast<zrtext*>(g)->Text, g->W) * line;
         }
-        if (room >= 0) EXPECT_LE(need, room) << g->Name << " cuts its text off";
+        if (room >= 0) {
+            EXPECT_LE(need, room) << g->Name << " cuts its text off";
+        }
     }
 }
 
