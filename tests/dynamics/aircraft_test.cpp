@@ -290,7 +290,12 @@ TEST_P(Stability, EveryMeshNamesAPartOfItsModel)
     const std::string obj = zrtest_readfile(zrtest_sourcedir() + "/data/aircraft/" + name + ".obj");
     int meshes = 0;
     for (size_t at = 0; (at = obj.find("\ng ", at)) != std::string::npos; at++) {
-        const std::string mesh = obj.substr(at + 3, obj.find('\n', at + 1) - at - 3);
+        std::string mesh = obj.substr(at + 3, obj.find('\n', at + 1) - at - 3);
+        // Trim in another colour is a mesh of its own, named after the part it belongs to.
+        const size_t trim = mesh.find("_trim");
+        if (trim != std::string::npos && trim + 5 < mesh.size() &&
+            mesh.find_first_not_of("0123456789", trim + 5) == std::string::npos)
+            mesh.resize(trim);
         bool found = false;
         for (object* p = f.a.part_list; p; p = p->next) found |= mesh == p->Name;
         EXPECT_TRUE(found) << name << ": " << mesh;

@@ -102,8 +102,8 @@ TEST_F(Program, WindowShowsTheFlightOnTheScreen)
     };
     EXPECT_GT(bluerow(2), 600) << "the top row is sky\n" << r.output << zrtest_readfile("zr.log");
     EXPECT_LT(bluerow(420), 40) << "the bottom rows are ground";
-    // Light neutral grey at least this bright: the white aircraft lit from above, and the
-    // readings; the runway's markings are a warmer grey.
+    // Light neutral grey at least this bright: the readings; the runway's markings are a
+    // warmer grey.
     auto greyamong = [&](int x0, int y0, int x1, int y1, int least) {
         int n = 0;
         for (int y = y0; y < y1; y++)
@@ -113,7 +113,14 @@ TEST_F(Program, WindowShowsTheFlightOnTheScreen)
             }
         return n;
     };
-    EXPECT_GT(greyamong(240, 200, 400, 290, 220), 800) << "the aircraft in the middle";
+    // The aircraft in the middle: its red wing tips and tail, a red nothing else here has.
+    int red = 0;
+    for (int y = 200; y < 290; y++)
+        for (int x = 240; x < 400; x++) {
+            const uint8_t* p = r.picture.at(x, y);
+            red += p[0] >= 150 && p[1] < 70 && p[2] < 70;
+        }
+    EXPECT_GT(red, 150) << "the aircraft in the middle, in its colours";
     // Text: white strokes on the ground, neither nothing nor a block.
     const int text = greyamong(0, 462, 340, 478, 240);
     EXPECT_GT(text, 300) << "the readings at the bottom left";
