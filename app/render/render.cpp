@@ -30,6 +30,12 @@ constexpr float Tiny = 1e-6f;
 
 // Rebuilt every frame; static so that a frame allocates nothing.
 RenderDepthEntry depthlist[RenderDepthListSize];
+struct SceneryDraw {
+    const SceneryObject* object;
+    zrmesh* mesh;
+};
+constexpr int32_t SceneryDrawLimit = 4096;
+SceneryDraw scenerydraws[SceneryDrawLimit];
 int32_t sortstack[2 * 64];
 
 vec3 load(const float* v) { return {v[0], v[1], v[2]}; }
@@ -72,6 +78,24 @@ bool RenderMeshDrawable(const zrmesh* m)
 
 namespace {
 
+// One opaque mesh of a static object, its texture bound unless it still is.
+void staticmesh(zrmesh* m, const zrgltexture** bound)
+{
+    if (m->texture) {
+        if (*bound != m->texture) {
+            glBindTexture(GL_TEXTURE_2D, m->texture->id);
+            glEnable(GL_TEXTURE_2D);
+            *bound = m->texture;
+        }
+    } else {
+        glDisable(GL_TEXTURE_2D);
+        *bound = nullptr;
+    }
+    glColor4fv(m->diffuse);
+    zrgeometry_setarrays(m);
+    zrgeometry_drawelements(m);
+}
+
 void groundplane(const SceneryState* s)
 {
     const float S = float(s->world_size), c = GroundExtent * S / 5, g = float(s->ground_repeat) / 5;
@@ -90,7 +114,7 @@ void groundplane(const SceneryState* s)
 
 // Static objects mesh by mesh; a texture still bound from the previous mesh of the same object
 // is not bound again.
-void sceneryobjects(const SceneryState* s)
+void sceneryforward(const SceneryState* s)
 {
     for (const SceneryObject* o = s->objects; o; o = o->next) {
         if (o->speed != 0) {
@@ -105,21 +129,42 @@ void sceneryobjects(const SceneryState* s)
         const zrgltexture* bound = nullptr;
         for (zrmesh* m = o->geometry; m; m = m->next) {
             if (m->transparent || !RenderMeshDrawable(m)) continue;
-            if (m->texture) {
-                if (bound != m->texture) {
-                    glBindTexture(GL_TEXTURE_2D, m->texture->id);
-                    glEnable(GL_TEXTURE_2D);
-                    bound = m->texture;
-                }
-            } else {
-                glDisable(GL_TEXTURE_2D);
-                bound = nullptr;
-            }
-            glColor4fv(m->diffuse);
-            zrgeometry_setarrays(m);
-            zrgeometry_drawelements(m);
+            staticmesh(m, &bound);
         }
     }
+}
+
+// The opaque scenery meshes last to first. The terrain comes first in a scenery and everything
+// else stands on it, so drawn last its hidden pixels fail the depth test before they are
+// textured. With "less" for the depth test the nearest mesh still wins and, where two meshes
+// lie at exactly the same depth, the one listed later, as in list order with "less or equal".
+// A scenery with more meshes than the table holds is drawn in list order.
+void sceneryobjects(const SceneryState* s)
+{
+    int32_t n = 0;
+    for (const SceneryObject* o = s->objects; o; o = o->next)
+        for (zrmesh* m = o->geometry; m; m = m->next) {
+            if (m->transparent || !RenderMeshDrawable(m)) continue;
+            if (n == SceneryDrawLimit) return sceneryforward(s);
+            scenerydraws[n++] = {o, m};
+        }
+    glDepthFunc(GL_LESS);
+    const SceneryObject* current = nullptr;
+    const zrgltexture* bound = nullptr;
+    for (int32_t i = n - 1; i >= 0; i--) {
+        const SceneryObject* o = scenerydraws[i].object;
+        if (o != current) bound = nullptr, current = o;
+        if (o->speed == 0) {
+            staticmesh(scenerydraws[i].mesh, &bound);
+            continue;
+        }
+        glPushMatrix();
+        glTranslatef(o->centre[0], o->centre[1], o->centre[2]);
+        glRotatef(o->angle, o->axis[0], o->axis[1], o->axis[2]);
+        zrgeometry_drawmesh(scenerydraws[i].mesh);
+        glPopMatrix();
+    }
+    glDepthFunc(GL_LEQUAL);
 }
 
 void transparentpass(const SceneryState* s, const AircraftState* viewer, const float* view)
@@ -131,6 +176,34 @@ void transparentpass(const SceneryState* s, const AircraftState* viewer, const f
     const int32_t n = RenderGatherTransparent(s, direction, z, depthlist);
     if (n > 1) RenderSortByDepth(depthlist, n);
     for (int32_t i = 1; i <= n; i++) zrgeometry_drawmesh(depthlist[i].mesh);
+}
+
+// Ground and sky lie behind everything. Drawn after the opaque scenery at the far end of the
+// depth range, without writing depth, they fill only the pixels the scenery left: the picture
+// is the one drawing them first would give, and the rasteriser rejects the hidden pixels before
+// texturing them. The sky's display list sets the light's direction and leaves culling and the
+// depth test on.
+void background(const SceneryState* s, const float* eye)
+{
+    glDepthRange(1, 1);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_TEXTURE_2D);
+    glDisable(GL_CULL_FACE);
+    glColor4f(1, 1, 1, 1);
+    // An opaque ground covers what lies below alike with blending or without; without, the
+    // rasteriser does not read the pixels back.
+    const bool opaque = s->ground_texture && s->ground_texture->format == zrgl_formatrgb;
+    if (s->ground_type != SceneryGroundSolid) {
+        if (!opaque) glEnable(GL_BLEND);
+        groundplane(s);
+    }
+    glEnable(GL_BLEND);
+    glPushMatrix();
+    glTranslatef(eye[0], eye[1], 0);
+    glCallList(SkyListSky);
+    glPopMatrix();
+    glDepthMask(GL_TRUE);
+    glDepthRange(0, 1);
 }
 
 void blackband(float x0, float y0, float x1, float y1, float alpha)
@@ -314,7 +387,10 @@ void RenderWorld(GameState* g, AircraftState* aircraft, const float view[16])
     const AircraftState* viewer = g->current_aircraft ? g->current_aircraft : aircraft;
     glDisable(GL_BLEND);
     glDisable(GL_LIGHTING);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
     sceneryobjects(s);
+    background(s, aircraft->viewer_position);
 
     glEnable(GL_BLEND);
     glPushMatrix();
@@ -359,27 +435,11 @@ void RenderFrame(GameState* g, AircraftState* aircraft)
     glMatrixMode(GL_MODELVIEW);
 
     if (g->run_state <= 1) {
-        // Ground and sky are background: the state of the frame's end (texturing on, depth test
-        // off) is set here too, so that a frame after other drawing starts the same way.
+        // Ground and sky cover every pixel the world leaves, so the colour buffer is not
+        // cleared.
         glClear(GL_DEPTH_BUFFER_BIT);
-        glDisable(GL_DEPTH_TEST);
-        glEnable(GL_TEXTURE_2D);
-        glDisable(GL_CULL_FACE);
         glLoadMatrixf(view);
         glColor4f(1, 1, 1, 1);
-        if (s->ground_type != SceneryGroundSolid) {
-            // An opaque ground covers what lies below alike with blending or without; without,
-            // the rasteriser does not read the pixels back.
-            const bool opaque = s->ground_texture && s->ground_texture->format == zrgl_formatrgb;
-            const bool blending = glIsEnabled(GL_BLEND);
-            if (opaque) glDisable(GL_BLEND);
-            groundplane(s);
-            if (opaque && blending) glEnable(GL_BLEND);
-        }
-        glPushMatrix();
-        glTranslatef(eye[0], eye[1], 0);
-        glCallList(SkyListSky);
-        glPopMatrix();
         RenderWorld(g, aircraft, view);
     } else {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

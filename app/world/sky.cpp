@@ -108,6 +108,9 @@ void SkyBuildLists(GameState*, SceneryState* s)
     const float S = float(s->world_size), H = float(s->cloud_height);
     glNewList(SkyListSky, GL_COMPILE);
     glLightfv(GL_LIGHT0, GL_POSITION, s->light_direction);
+    // The dome's textures are opaque: without blending the rasteriser does not read back the
+    // pixels it covers. The high cloud layer over it blends, and leaves blending on.
+    glDisable(GL_BLEND);
     glEnable(GL_TEXTURE_2D);
     bind(s->sky_top_texture);
     glBegin(GL_QUADS);
@@ -129,6 +132,7 @@ void SkyBuildLists(GameState*, SceneryState* s)
     glTexCoord2f(0, 0), glVertex3f(R, 0, 0);
     glEnd();
 
+    glEnable(GL_BLEND);
     cloudlayer(s, 2.2f * H, 0.06f, 0.2f);
     glEnable(GL_CULL_FACE);
     glEnable(GL_DEPTH_TEST);
