@@ -17,6 +17,7 @@
 #include "support/simtransmitter.h"
 #include "support/zrtest.h"
 #include "support/zrtestx.h"
+#include "tests/program/logtext.h"
 
 namespace {
 
@@ -39,24 +40,7 @@ int climbelevator()
     return centre(Elevator) - (53 * (centre(Elevator) - low(Elevator)) + 64) / 128;
 }
 
-int count(const std::string& text, const std::string& piece)
-{
-    int n = 0;
-    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) n++;
-    return n;
-}
-
 bool exists(const std::string& path) { return std::filesystem::exists(path); }
-
-// The three numbers after a key in a settings file or a log line.
-std::vector<float> numbersafter(const std::string& text, const std::string& key, size_t from = 0)
-{
-    std::vector<float> v(3, -1e9f);
-    size_t at = text.find(key, from);
-    if (at != std::string::npos)
-        std::sscanf(text.c_str() + at + key.size(), " %f%*[ ,]%f%*[ ,]%f", &v[0], &v[1], &v[2]);
-    return v;
-}
 
 struct rgb {
     double r = 0, g = 0, b = 0;
@@ -192,7 +176,8 @@ TEST_F(Pilot, CalibratesChoosesFliesCrashesComesBackResizesAndLeaves)
 
     // The hands on the transmitter: the sweep of the calibration, then the flight, following
     // the scenario's files and the program's log.
-    std::vector<std::string> aircraftsaves;   // the aircraft's settings after each save
+    FlightLog flight;
+    flight.settings = "aircraft/cap232.cfg";
     std::atomic<bool> done{false};
     std::thread hands([&] {
         auto waitfile = [&](const char* name, int ms) {
@@ -210,25 +195,20 @@ TEST_F(Pilot, CalibratesChoosesFliesCrashesComesBackResizesAndLeaves)
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         zrtest_writefile("sticks-done", "");
 
-        int positions = 0;
         while (!done) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            const std::string log = zrtest_readfile("zr.log");
-            const int p = count(log, "positioning aircraft at");
-            if (p > positions) {
-                positions = p;
+            const FlightLog::News news = flight.read();
+            if (news.placed) {
                 // The first placement: full throttle and a climb; after the crash: idle.
-                sim.values[Throttle] = p == 1 ? high(Throttle) : low(Throttle);
-                sim.values[Elevator] = p == 1 ? climbelevator() : centre(Elevator);
+                const bool first = flight.placements == 1;
+                sim.values[Throttle] = first ? high(Throttle) : low(Throttle);
+                sim.values[Elevator] = first ? climbelevator() : centre(Elevator);
             }
-            if (count(log, "saving aircraft config file aircraft/cap232.cfg=ok") >
-                (int)aircraftsaves.size()) {
-                aircraftsaves.push_back(zrtest_readfile("aircraft/cap232.cfg"));
-                if (positions == 1 && numbersafter(aircraftsaves.back(), "AIRCRAFTPOSITION")[2] > 5)
-                    zrtest_writefile("climbed", "");
-            }
+            if (news.saved && flight.placements == 1 &&
+                numbersafter(flight.saves.back(), "AIRCRAFTPOSITION")[2] > 5)
+                zrtest_writefile("climbed", "");
             // Once the climb is on the picture: down into the ground.
-            if (positions == 1 && exists("flight-shot")) sim.values[Elevator] = low(Elevator);
+            if (flight.placements == 1 && exists("flight-shot")) sim.values[Elevator] = low(Elevator);
         }
     });
     zrrun r = zrtest_underx("pilot", zrtest_zelvane());
@@ -252,7 +232,7 @@ TEST_F(Pilot, CalibratesChoosesFliesCrashesComesBackResizesAndLeaves)
     expectchooser(cap232, "aircraft/cap232_preview.bmp", "cap232");
     EXPECT_FALSE(samepixels(pellora, cap232, 260, 286, 590, 346)) << "one description for both";
     expectchooser(stage("scenery"), "scenery/isle_preview.bmp", "isle");
-    EXPECT_EQ(count(log, "loading scenery scenery/isle.geo="), 2);
+    EXPECT_EQ(logcount(log, "loading scenery scenery/isle.geo="), 2);
 
     // The calibration's range step with the sticks at their far ends: every transmitter
     // channel's bar reaches the outer tick (150 of 180), the inverted one the inner (30); the
@@ -290,12 +270,12 @@ TEST_F(Pilot, CalibratesChoosesFliesCrashesComesBackResizesAndLeaves)
     // The flight: the chosen aircraft started; with the wind taken away by the keys it climbed
     // on the calibrated transmitter, and F4 saved a pose above 5 m.
     EXPECT_NE(log.find("loading config file aircraft/cap232.cfg=ok"), std::string::npos);
-    const zrpicture flight = stage("flight");
-    ASSERT_EQ(flight.width, 640);
-    const uint8_t* air = flight.at(200, 240);
+    const zrpicture climb = stage("flight");
+    ASSERT_EQ(climb.width, 640);
+    const uint8_t* air = climb.at(200, 240);
     EXPECT_GT(air[2], air[0] + 20) << "the sky around the climbing aircraft, not the frontend";
-    ASSERT_FALSE(aircraftsaves.empty());
-    const std::string& last = aircraftsaves.back();
+    ASSERT_FALSE(flight.saves.empty());
+    const std::string& last = flight.saves.back();
     EXPECT_GT(numbersafter(last, "AIRCRAFTPOSITION")[2], 5.0f) << last;
     EXPECT_NE(numbersafter(last, "AIRCRAFTVELOCITY")[0], 0.0f) << last;
     EXPECT_NE(last.find("WIND_VELOCITY 0.00000"), std::string::npos) << last;
@@ -312,7 +292,7 @@ TEST_F(Pilot, CalibratesChoosesFliesCrashesComesBackResizesAndLeaves)
     // (the start's and the Transmitter button's are the only ones).
     expectmainscreen(stage("back"), "after the flight");
     EXPECT_NE(log.find("saving main configfile main.zri=ok"), std::string::npos);
-    EXPECT_EQ(count(log, "zrinput:  searching devices"), 2);
+    EXPECT_EQ(logcount(log, "zrinput:  searching devices"), 2);
 
     // The new screen size made the window again at 1024 x 768.
     stage("options");

@@ -32,6 +32,13 @@ leave_and_end() {  # Esc leaves the flight (saving the settings); a termination 
   sleep 0.5
   kill -TERM $pid
 }
+save_until_climbed() {   # save_until_climbed <tries> <seconds>: F4 until the test leaves climbed
+  for i in $(seq 1 "$1"); do
+    key F4; wait_for_count "saving aircraft config file" "$i" 20
+    [ -e climbed ] && return 0
+    sleep "$2"
+  done
+}
 grab() {           # grab <window name>: the window as it is on the screen now
   "$ZRGRAB" "$1" picture.ppm || echo "no picture"
 }
@@ -102,11 +109,7 @@ case $scenario in
     # and speed reading changed, then Esc and the end.
     fly_from_frontend
     sleep 15
-    for i in $(seq 1 12); do
-      key F4; wait_for_count "saving aircraft config file" $i 20
-      [ -e climbed ] && break
-      sleep 4
-    done
+    save_until_climbed 12 4
     grab zelvane
     saves=$(grep -c "saving aircraft config file" zr.log)
     key p; sleep 1; key F4; wait_for_count "saving aircraft config file" $((saves + 1)) 20
@@ -145,11 +148,7 @@ case $scenario in
     wait_for_log "positioning aircraft at"
     key m m                                                   # no wind
     sleep 4
-    for i in $(seq 1 15); do
-      key F4; wait_for_count "saving aircraft config file" $i 20
-      [ -e climbed ] && break
-      sleep 2
-    done
+    save_until_climbed 15 2
     shot flight; touch flight-shot
     wait_for_count "positioning aircraft at" 2 60             # the crash, then back at the start
     sleep 0.5; shot reset
