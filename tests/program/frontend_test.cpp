@@ -120,11 +120,13 @@ protected:
                 unsetenv(name.c_str());
         }
     }
-    // A stage's picture; kept as PNG in $ZRTEST_PICTURES, numbered in the order of the stages.
-    zrpicture stage(const std::string& name)
+    // A stage's picture, of the window's size then; kept as PNG in $ZRTEST_PICTURES, numbered
+    // in the order of the stages.
+    zrpicture stage(const std::string& name, int width = 640, int height = 480)
     {
         zrpicture p = zrtest_readppm(name + ".ppm");
-        EXPECT_GT(p.width, 0) << "no picture of " << name;
+        EXPECT_EQ(p.width, width) << name;
+        EXPECT_EQ(p.height, height) << name;
         const char* keep = std::getenv("ZRTEST_PICTURES");
         if (keep && *keep && p.width) {
             char number[8];
@@ -296,9 +298,7 @@ TEST_F(Pilot, CalibratesChoosesFliesCrashesComesBackResizesAndLeaves)
 
     // The new screen size made the window again at 1024 x 768.
     stage("options");
-    const zrpicture resized = stage("resized");
-    EXPECT_EQ(resized.width, 1024);
-    EXPECT_EQ(resized.height, 768);
+    stage("resized", 1024, 768);
 
     // Exit saved the options and the choices; the shutdown report finds nothing left.
     const std::string zri = zrtest_readfile("main.zri");
