@@ -265,6 +265,17 @@ void DynamicSystemStorePose(dynamicsystem* d, AircraftState* a)
     a->state = d->state;
 }
 
+namespace {
+
+// The substeps of a frame go on after a crash; a later one must not turn a crash into water
+// (a wheel in the sea, then the centre of gravity through it) into a crash on land.
+void crash(dynamicsystem* d)
+{
+    if (!(d->state & DynamicsCrashed)) d->state = DynamicsCrashed;
+}
+
+}   // namespace
+
 void DynamicSystemSubstep(dynamicsystem* d, float h)
 {
     const motion before = savemotion(d);
@@ -272,7 +283,7 @@ void DynamicSystemSubstep(dynamicsystem* d, float h)
     sweepcentre(d);
     probecontacts(d);
     // The centre of gravity went through a surface.
-    if (d->contact_table.contacts[0].hits != 0) d->state = DynamicsCrashed;
+    if (d->contact_table.contacts[0].hits != 0) crash(d);
 
     d->world_force = d->world_torque = d->body_torque = d->body_force = {};
     d->body_velocity = MatrixTurn(d->world_to_body, d->velocity);
@@ -304,12 +315,12 @@ void DynamicSystemSubstep(dynamicsystem* d, float h)
     DynamicSystemBuildMatrices(d);
     d->angular_velocity = MatrixTurn(d->body_to_world, d->body_angular_velocity);
 
-    if (length(d->angular_velocity) > DynamicsMaxAngularSpeed) d->state = DynamicsCrashed;
+    if (length(d->angular_velocity) > DynamicsMaxAngularSpeed) crash(d);
     // NaN compares false with every limit and would fly on for ever: it ends the flight as a
     // crash, at the last finite pose.
     if (!finitemotion(d)) {
         restoremotion(d, before);
-        d->state = DynamicsCrashed;
+        crash(d);
     }
     if (d->state & DynamicsCrashed) DynamicSystemResetParts(d);
 }

@@ -1,4 +1,5 @@
 // The rigid body and the entry points on a body-only model and the sample glider.
+#include "dynamics/contact.h"
 #include "dynamics/flight.h"
 #include "dynamics/loadqueue.h"
 #include "dynamics/wind.h"
@@ -188,6 +189,34 @@ TEST_F(Dynamics, CentreOfGravityThroughTheGroundIsACrashButPlacingIsNot)
     for (int i = 0; i < 30 && !(f.a.state & DynamicsCrashed); i++) f.frame(0.02f);
     EXPECT_EQ(f.a.state, DynamicsCrashed);
     EXPECT_LT(f.position().z, 0.01f);
+}
+
+// Flat water at z = 0 for every segment that crosses it.
+void ContactProbeFlatWater(ContactRecord* list)
+{
+    ContactProbeFlatGround(list);
+    for (ContactRecord* r = list; r; r = r->next)
+        if (r->hits) r->hit_surface[0] = SurfaceSpecial;
+}
+
+// A wheel touches the water first, and within the same long frame the centre of gravity goes
+// through it too: the frame ends in water whatever the frame's length.
+TEST_F(Dynamics, WaterStaysWaterWhenTheCentreOfGravityFollowsTheWheelIn)
+{
+    const std::string wheeled = Body +
+        "wheel w;\nw.X = ( 1 0 0 );\nw.Y = ( 0 1 0 );\nw.Z = ( 0 0 1 );\n"
+        "w.R = ( 0 0 -0.1 );\nw.S = ( 0 0 -0.15 );\nw.Radius = 0.05;\nw.Kz = 3000;\nw.Dz = 30;\n";
+    ContactProbe = ContactProbeFlatWater;
+    ASSERT_TRUE(f.load("wheeled", wheeled));
+    for (float dt : {0.01f, 0.02f, 0.05f}) {
+        SCOPED_TRACE(dt);
+        // Falling at 20 m/s from 0.3 m: the wheel reaches the water after 7.5 ms, the centre of
+        // gravity after 15 ms.
+        f.place({0, 0, 0.3f}, 0, 0);
+        f.d()->velocity = {0, 0, -20};
+        for (int i = 0; i < 10 && !(f.a.state & DynamicsCrashed); i++) f.frame(dt);
+        EXPECT_EQ(f.a.state, DynamicsCrashedSpecial);
+    }
 }
 
 TEST_F(Dynamics, SpinningFasterThan20RadiansASecondIsACrash)
