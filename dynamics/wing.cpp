@@ -241,7 +241,7 @@ void runbatch(wingbatch& b, dynamicsystem* d, const wingconstants* gathered)
         std::memcpy(&w->V, &velocity[k], 4 * sizeof(float));     // V, Vn.x
         std::memcpy(&w->Vn.y, &tails[k], 2 * sizeof(float));     // Vn.y, Vn.z
         std::memcpy(&w->L, &lift[k], 4 * sizeof(float));         // L, D.x
-        std::memcpy(&w->D.y, &tails[k][2], 2 * sizeof(float));   // D.y, D.z
+        std::memcpy(&w->D.y, reinterpret_cast<const char*>(&tails[k]) + 2 * sizeof(float), 2 * sizeof(float));
         std::memcpy(&w->Z0, &zaxis[k], 4 * sizeof(float));       // Z0, Ca0
         std::memcpy(&w->X0, &xaxis[k], 3 * sizeof(float));
         w->Cw0 = xaxis[k][3];
