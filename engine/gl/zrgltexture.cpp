@@ -2,8 +2,10 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -75,6 +77,60 @@ bool reserve(uint8_t** slot, uint64_t size, const char* tag)
     }
     zrsystem_reserve(slot, (int32_t)size, tag);
     return *slot != nullptr;
+}
+
+// A mipmapped texture whose every texel lies within this much (of 255, in every channel) of
+// the texel covering it in the next smaller level looks the same sampled from its nearest level
+// as blended between two: the software rasteriser then reads half the texels.
+constexpr int32_t SmoothMipStep = 12;
+
+// Whether a chain of mip levels (the stored levels, or else those a box filter builds from
+// level 0) steps by at most SmoothMipStep from each level to the next.
+bool smoothlevels(const uint8_t* pixels, int32_t bpp, int32_t width, int32_t height,
+                  int32_t storedlevels)
+{
+    std::vector<uint8_t> current, built;   // levels the box filter made
+    const uint8_t* level = pixels;
+    int32_t w = width, h = height;
+    for (int32_t k = 0; w > 1 || h > 1; k++) {
+        const int32_t nw = w > 1 ? w / 2 : 1, nh = h > 1 ? h / 2 : 1;
+        const uint8_t* next;
+        if (storedlevels > 0) {
+            if (k + 1 >= storedlevels) return true;
+            next = level + (size_t)bpp * w * h;
+        } else {
+            built.assign((size_t)bpp * nw * nh, 0);
+            for (int32_t y = 0; y < nh; y++)
+                for (int32_t x = 0; x < nw; x++)
+                    for (int32_t c = 0; c < bpp; c++) {
+                        int32_t sum = 0;
+                        for (int32_t dy = 0; dy < 2; dy++)
+                            for (int32_t dx = 0; dx < 2; dx++) {
+                                const int32_t sx = std::min(w - 1, 2 * x + dx);
+                                const int32_t sy = std::min(h - 1, 2 * y + dy);
+                                sum += level[((size_t)sy * w + sx) * bpp + c];
+                            }
+                        built[((size_t)y * nw + x) * bpp + c] = (uint8_t)((sum + 2) / 4);
+                    }
+            next = built.data();
+        }
+        for (int32_t y = 0; y < h; y++)
+            for (int32_t x = 0; x < w; x++) {
+                const uint8_t* a = level + ((size_t)y * w + x) * bpp;
+                const uint8_t* b =
+                    next + ((size_t)std::min(nh - 1, y / 2) * nw + std::min(nw - 1, x / 2)) * bpp;
+                for (int32_t c = 0; c < bpp; c++)
+                    if (std::abs(a[c] - b[c]) > SmoothMipStep) return false;
+            }
+        // The next level is the one compared next: a built one moves over to be kept.
+        if (storedlevels <= 0) {
+            current.swap(built);
+            next = current.data();
+        }
+        level = next;
+        w = nw, h = nh;
+    }
+    return true;
 }
 
 uint32_t pixelformat(uint32_t glformat)
@@ -250,7 +306,12 @@ void zrgl_uploadtexture(zrgltexture* t)
     const bool soft = zrglcaps.softwarerenderer != 0;
     const GLint mag = t->filter == GL_LINEAR && !soft ? GL_LINEAR : GL_NEAREST;
     GLint min = mag;
-    if (t->mipmap) min = soft ? GL_NEAREST_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR;
+    if (t->mipmap)
+        min = soft ? GL_NEAREST_MIPMAP_NEAREST
+              : smoothlevels(t->pixels, zrgl_bytesperpixel(t->format), t->width, t->height,
+                             t->miplevels)
+                  ? GL_LINEAR_MIPMAP_NEAREST
+                  : GL_LINEAR_MIPMAP_LINEAR;
 
     glBindTexture(GL_TEXTURE_2D, t->id);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, (GLint)t->wraps);

@@ -419,7 +419,8 @@ TEST_F(TextureFiles, StoredLevelsAboveTheLimitAreSteppedOver)
         glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &min);
         EXPECT_EQ(width, c.width);
         EXPECT_EQ(maxlevel, c.maxlevel);
-        EXPECT_EQ(min, GL_LINEAR_MIPMAP_LINEAR);
+        // Levels 10 apart are sampled from the nearest one.
+        EXPECT_EQ(min, GL_LINEAR_MIPMAP_NEAREST);
         // The texture is complete: a white quad drawn with it shows the level's alpha.
         glClear(GL_COLOR_BUFFER_BIT);
         glEnable(GL_TEXTURE_2D);
@@ -445,19 +446,21 @@ TEST_F(TextureFiles, StoredLevelsAboveTheLimitAreSteppedOver)
 TEST_F(TextureFiles, FiltersFollowTheSoftwareFlag)
 {
     struct {
-        int32_t filter, mipmap, software;
+        int32_t filter, mipmap, software, checker;
         GLint mag, min;
     } cases[] = {
-        {60, 0, 0, GL_LINEAR, GL_LINEAR},
-        {61, 0, 0, GL_NEAREST, GL_NEAREST},
-        {60, 0, 1, GL_NEAREST, GL_NEAREST},
-        {61, 1, 0, GL_NEAREST, GL_LINEAR_MIPMAP_LINEAR},
-        {60, 1, 1, GL_NEAREST, GL_NEAREST_MIPMAP_NEAREST},
+        {60, 0, 0, 0, GL_LINEAR, GL_LINEAR},
+        {61, 0, 0, 0, GL_NEAREST, GL_NEAREST},
+        {60, 0, 1, 0, GL_NEAREST, GL_NEAREST},
+        {61, 1, 0, 1, GL_NEAREST, GL_LINEAR_MIPMAP_LINEAR},
+        {61, 1, 0, 0, GL_NEAREST, GL_LINEAR_MIPMAP_NEAREST},   // blank: every level alike
+        {60, 1, 1, 1, GL_NEAREST, GL_NEAREST_MIPMAP_NEAREST},
     };
     for (const auto& c : cases) {
         zrglcaps.softwarerenderer = c.software;
         zrgltexture* t = zrgl_createtexture("f", 9, 4, 4, c.filter, 62, 63, c.mipmap);
         ASSERT_NE(t, nullptr);
+        for (int i = 0; i < 16; i++) t->pixels[i] = c.checker && (i + i / 4) % 2 ? 255 : 0;
         zrgl_uploadtexture(t);
         EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
         GLint mag = 0, min = 0, wraps = 0, wrapt = 0;
@@ -509,4 +512,55 @@ TEST(TextureBlur, SoftensAndScales)
     EXPECT_EQ(c->pixels[4], 0);
     zrgl_blurtexture(nullptr, 4, 200.0f);
     zrgl_freealltextures();
+}
+
+// A mipmapped texture whose levels step by at most 12 of 255 from each texel to the one covering
+// it in the next level looks the same from its nearest level: it is sampled from that level
+// alone. Levels built from level 0 (a box filter) and stored levels alike; every channel counts.
+TEST_F(TextureFiles, SmoothMipChainsSampleTheirNearestLevel)
+{
+    zrglcaps.softwarerenderer = 0;
+    struct {
+        const char* name;
+        int32_t format;
+        int raised, channel;   // one texel of level 0 raised by this much in this channel
+        GLint min;
+    } built[] = {
+        {"flat", 1, 0, 0, GL_LINEAR_MIPMAP_NEAREST},
+        {"step 12", 1, 16, 0, GL_LINEAR_MIPMAP_NEAREST},   // level 1 holds 100 + 4: 12 apart
+        {"step 13", 1, 17, 0, GL_LINEAR_MIPMAP_LINEAR},
+        {"blue", 3, 17, 2, GL_LINEAR_MIPMAP_LINEAR},
+        {"red", 3, 16, 0, GL_LINEAR_MIPMAP_NEAREST},
+    };
+    for (const auto& c : built) {
+        SCOPED_TRACE(c.name);
+        zrgltexture* t = zrgl_createtexture(c.name, c.format, 8, 8, 60, 63, 63, 1);
+        ASSERT_NE(t, nullptr);
+        const int bpp = c.format == 3 ? 3 : 1;
+        for (int i = 0; i < 64 * bpp; i++) t->pixels[i] = 100;
+        t->pixels[(3 * 8 + 5) * bpp + c.channel] += (uint8_t)c.raised;
+        zrgl_uploadtexture(t);
+        GLint min = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &min);
+        EXPECT_EQ(min, c.min);
+        zrgl_releasetexture(t);
+    }
+
+    // Stored levels as they are: 8 x 8 of grey 0, then 4 x 4 of the second grey.
+    const struct {
+        int second;
+        GLint min;
+    } stored[] = {{12, GL_LINEAR_MIPMAP_NEAREST}, {13, GL_LINEAR_MIPMAP_LINEAR}};
+    for (const auto& c : stored) {
+        bytes chain(64, 0);
+        chain.insert(chain.end(), 16, (uint8_t)c.second);
+        zrtest_writefile("t/two.zrt", zrtest_zrt(1, 8, 8, 2, chain));
+        zrgltexture* t = zrgl_loadtexture("t/two.zrt", 1, 60, 62, 62, 1, 0);
+        ASSERT_NE(t, nullptr);
+        zrgl_uploadtexture(t);
+        GLint min = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &min);
+        EXPECT_EQ(min, c.min) << c.second;
+        zrgl_releasetexture(t);
+    }
 }
