@@ -2,10 +2,10 @@
 // (lines or quads, texture, blending, scissor); the batches are drawn as vertex arrays when the
 // outermost batching scope ends, so a screen of widgets costs a handful of draws instead of
 // one per step. A step joins an earlier batch of its state only when nothing drawn since that
-// batch touches the same pixels (an overlap grid of small cells keeps track), so the picture
-// keeps the order in which the steps came. Before the batches are drawn, what a later opaque
-// rectangle paints over is left out (a software rasteriser pays for every pixel it fills).
-// Outside any scope each step is drawn at once.
+// batch touches the same pixels (an overlap grid of small cells keeps the pixels the latest
+// batches drew in each), so the picture keeps the order in which the steps came. Before the
+// batches are drawn, what a later opaque rectangle paints over is left out (a software
+// rasteriser pays for every pixel it fills). Outside any scope each step is drawn at once.
 #include "gui/widgets/zrdraw.h"
 
 #include "engine/gl/zrgltext.h"
@@ -60,10 +60,18 @@ struct zrcover {
     size_t batch, step;
 };
 
-// The batch that last drew into a cell, valid while its generation is the current one.
+// Pixels x0..x1-1 by y0..y1-1 within one cell of the overlap grid.
+struct zrcellbox {
+    int16_t x0, y0, x1, y1;
+};
+
+// What the batches drew into a cell, valid while its generation is the current one: the
+// latest batch and the pixels it drew there; the latest of the batches before it and the
+// pixels they drew there together.
 struct zrgridcell {
     uint32_t generation;
-    int32_t batch;
+    int32_t batch, older;   // older is -1 while only one batch drew there
+    zrcellbox box, olderbox;
 };
 
 struct zrbatcher {
@@ -114,6 +122,52 @@ bool opaquetexture(const zrgltexture* t)
 int32_t cellof(int32_t pixel)
 {
     return std::clamp(pixel >> zrbatch_cellshift, 0, zrbatch_gridcells - 1);
+}
+
+// The part of box in the cell (cx, cy); the edge cells reach out without end.
+zrcellbox cellpart(const zrbox& box, int32_t cx, int32_t cy)
+{
+    auto lo = [](int32_t v, int32_t c) {
+        return c == 0 ? v : std::max(v, c << zrbatch_cellshift);
+    };
+    auto hi = [](int32_t v, int32_t c) {
+        return c == zrbatch_gridcells - 1 ? v : std::min(v, (c + 1) << zrbatch_cellshift);
+    };
+    auto narrow = [](int32_t v) {
+        return (int16_t)std::clamp(v, (int32_t)INT16_MIN, (int32_t)INT16_MAX);
+    };
+    return {narrow(lo(box.x0, cx)), narrow(lo(box.y0, cy)), narrow(hi(box.x1, cx)),
+            narrow(hi(box.y1, cy))};
+}
+
+bool meets(const zrcellbox& a, const zrcellbox& b)
+{
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+zrcellbox join(const zrcellbox& a, const zrcellbox& b)
+{
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1),
+            std::max(a.y1, b.y1)};
+}
+
+// Notes in a cell that batch drew the pixels part there.
+void mark(zrgridcell& c, int32_t batch, const zrcellbox& part)
+{
+    if (c.generation != batcher.generation) {
+        c = {batcher.generation, batch, -1, part, part};
+    } else if (batch == c.batch) {
+        c.box = join(c.box, part);
+    } else if (batch > c.batch) {
+        c.olderbox = c.older < 0 ? c.box : join(c.olderbox, c.box);
+        c.older = std::max(c.older, c.batch);
+        c.batch = batch;
+        c.box = part;
+    } else {
+        // A step that joined an earlier batch beside the latest one's pixels.
+        c.olderbox = c.older < 0 ? part : join(c.olderbox, part);
+        c.older = std::max(c.older, batch);
+    }
 }
 
 // The current clip rectangle: the widgets' innermost one, else the one pushed around them.
@@ -187,13 +241,17 @@ void emit(GLenum mode, const zrgltexture* texture, const float* v, int32_t count
     const bool empty = box.x0 >= box.x1 || box.y0 >= box.y1;
     const int32_t cx0 = cellof(box.x0), cy0 = cellof(box.y0);
     const int32_t cx1 = cellof(box.x1 - 1), cy1 = cellof(box.y1 - 1);
-    if (!empty)
-        for (int32_t cy = cy0; cy <= cy1; cy++)
-            for (int32_t cx = cx0; cx <= cx1; cx++) {
-                const zrgridcell& c = batcher.grid[cy * zrbatch_gridcells + cx];
-                if (c.generation == batcher.generation)
-                    after = std::max(after, c.batch);
-            }
+    for (int32_t cy = cy0; cy <= cy1 && !empty; cy++)
+        for (int32_t cx = cx0; cx <= cx1; cx++) {
+            const zrgridcell& c = batcher.grid[cy * zrbatch_gridcells + cx];
+            if (c.generation != batcher.generation)
+                continue;
+            const zrcellbox part = cellpart(box, cx, cy);
+            if (c.batch > after && meets(c.box, part))
+                after = c.batch;
+            if (c.older > after && meets(c.olderbox, part))
+                after = c.older;
+        }
     int32_t j = (int32_t)batcher.used - 1;
     while (j >= 0 && j >= after && !(batcher.batches[(size_t)j].key == key))
         j--;
@@ -205,10 +263,9 @@ void emit(GLenum mode, const zrgltexture* texture, const float* v, int32_t count
         j = (int32_t)batcher.used - 1;
     }
     batch->vertices.insert(batch->vertices.end(), v, v + count * zrbatch_stride);
-    if (!empty)
-        for (int32_t cy = cy0; cy <= cy1; cy++)
-            for (int32_t cx = cx0; cx <= cx1; cx++)
-                batcher.grid[cy * zrbatch_gridcells + cx] = {batcher.generation, j};
+    for (int32_t cy = cy0; cy <= cy1 && !empty; cy++)
+        for (int32_t cx = cx0; cx <= cx1; cx++)
+            mark(batcher.grid[cy * zrbatch_gridcells + cx], j, cellpart(box, cx, cy));
     if (batcher.depth == 0)
         zrdraw_flush();
 }
