@@ -124,20 +124,13 @@ int32_t cellof(int32_t pixel)
     return std::clamp(pixel >> zrbatch_cellshift, 0, zrbatch_gridcells - 1);
 }
 
-// The part of box in the cell (cx, cy); the edge cells reach out without end.
-zrcellbox cellpart(const zrbox& box, int32_t cx, int32_t cy)
+// box in the narrower coordinates of the grid's notes.
+zrcellbox narrowbox(const zrbox& box)
 {
-    auto lo = [](int32_t v, int32_t c) {
-        return c == 0 ? v : std::max(v, c << zrbatch_cellshift);
-    };
-    auto hi = [](int32_t v, int32_t c) {
-        return c == zrbatch_gridcells - 1 ? v : std::min(v, (c + 1) << zrbatch_cellshift);
-    };
     auto narrow = [](int32_t v) {
         return (int16_t)std::clamp(v, (int32_t)INT16_MIN, (int32_t)INT16_MAX);
     };
-    return {narrow(lo(box.x0, cx)), narrow(lo(box.y0, cy)), narrow(hi(box.x1, cx)),
-            narrow(hi(box.y1, cy))};
+    return {narrow(box.x0), narrow(box.y0), narrow(box.x1), narrow(box.y1)};
 }
 
 bool meets(const zrcellbox& a, const zrcellbox& b)
@@ -194,6 +187,24 @@ zrbatch& newbatch(const zrbatchkey& key)
     return b;
 }
 
+// Whole pixels below and above v; far beyond any window the coordinates are held at a
+// billion pixels.
+constexpr float zrbatch_farpixels = 1e9f;
+
+int32_t floorpixel(float v)
+{
+    v = std::clamp(v, -zrbatch_farpixels, zrbatch_farpixels);
+    const int32_t i = (int32_t)v;
+    return i - (v < (float)i ? 1 : 0);
+}
+
+int32_t ceilpixel(float v)
+{
+    v = std::clamp(v, -zrbatch_farpixels, zrbatch_farpixels);
+    const int32_t i = (int32_t)v;
+    return i + (v > (float)i ? 1 : 0);
+}
+
 // The pixels a step of count vertices can touch: a quad's area, a line's pixels through their
 // centres.
 zrbox stepbox(GLenum mode, const float* v, int32_t count)
@@ -207,10 +218,9 @@ zrbox stepbox(GLenum mode, const float* v, int32_t count)
         maxy = std::max(maxy, q[1]);
     }
     if (mode == GL_LINES)
-        return {(int32_t)std::floor(minx), (int32_t)std::floor(miny),
-                (int32_t)std::floor(maxx) + 1, (int32_t)std::floor(maxy) + 1};
-    return {(int32_t)std::floor(minx), (int32_t)std::floor(miny), (int32_t)std::ceil(maxx),
-            (int32_t)std::ceil(maxy)};
+        return {floorpixel(minx), floorpixel(miny), floorpixel(maxx) + 1,
+                floorpixel(maxy) + 1};
+    return {floorpixel(minx), floorpixel(miny), ceilpixel(maxx), ceilpixel(maxy)};
 }
 
 // Adds count vertices (zrbatch_stride floats each) drawn as mode with texture.
@@ -241,15 +251,22 @@ void emit(GLenum mode, const zrgltexture* texture, const float* v, int32_t count
     const bool empty = box.x0 >= box.x1 || box.y0 >= box.y1;
     const int32_t cx0 = cellof(box.x0), cy0 = cellof(box.y0);
     const int32_t cx1 = cellof(box.x1 - 1), cy1 = cellof(box.y1 - 1);
+    // What a cell notes lies within the cell (the edge cells reach out without end), so it
+    // meets the step where it meets the step's part of the cell.
+    const zrcellbox whole = narrowbox(box);
     for (int32_t cy = cy0; cy <= cy1 && !empty; cy++)
         for (int32_t cx = cx0; cx <= cx1; cx++) {
             const zrgridcell& c = batcher.grid[cy * zrbatch_gridcells + cx];
             if (c.generation != batcher.generation)
                 continue;
-            const zrcellbox part = cellpart(box, cx, cy);
-            if (c.batch > after && meets(c.box, part))
+            if (cx > cx0 && cx < cx1 && cy > cy0 && cy < cy1) {
+                // The step covers this cell whole: whatever was drawn there meets it.
+                after = std::max({after, c.batch, c.older});
+                continue;
+            }
+            if (c.batch > after && meets(c.box, whole))
                 after = c.batch;
-            if (c.older > after && meets(c.olderbox, part))
+            if (c.older > after && meets(c.olderbox, whole))
                 after = c.older;
         }
     int32_t j = (int32_t)batcher.used - 1;
@@ -263,9 +280,16 @@ void emit(GLenum mode, const zrgltexture* texture, const float* v, int32_t count
         j = (int32_t)batcher.used - 1;
     }
     batch->vertices.insert(batch->vertices.end(), v, v + count * zrbatch_stride);
-    for (int32_t cy = cy0; cy <= cy1 && !empty; cy++)
-        for (int32_t cx = cx0; cx <= cx1; cx++)
-            mark(batcher.grid[cy * zrbatch_gridcells + cx], j, cellpart(box, cx, cy));
+    // The step's part of each cell: the cell itself but where the step's edges cut it.
+    for (int32_t cy = cy0; cy <= cy1 && !empty; cy++) {
+        const int16_t y0 = cy == cy0 ? whole.y0 : (int16_t)(cy << zrbatch_cellshift);
+        const int16_t y1 = cy == cy1 ? whole.y1 : (int16_t)((cy + 1) << zrbatch_cellshift);
+        for (int32_t cx = cx0; cx <= cx1; cx++) {
+            const int16_t x0 = cx == cx0 ? whole.x0 : (int16_t)(cx << zrbatch_cellshift);
+            const int16_t x1 = cx == cx1 ? whole.x1 : (int16_t)((cx + 1) << zrbatch_cellshift);
+            mark(batcher.grid[cy * zrbatch_gridcells + cx], j, {x0, y0, x1, y1});
+        }
+    }
     if (batcher.depth == 0)
         zrdraw_flush();
 }
@@ -341,8 +365,9 @@ bool pixelrect(const float* v, zrbox* box)
     const float* b = v + zrbatch_stride;
     const float* c = v + 2 * zrbatch_stride;
     const float* d = v + 3 * zrbatch_stride;
-    if (a[0] == c[0] || a[1] == c[1] || a[0] != std::floor(a[0]) || a[1] != std::floor(a[1]) ||
-        c[0] != std::floor(c[0]) || c[1] != std::floor(c[1]))
+    auto whole = [](float v) { return v == (float)floorpixel(v); };
+    if (a[0] == c[0] || a[1] == c[1] || !whole(a[0]) || !whole(a[1]) || !whole(c[0]) ||
+        !whole(c[1]))
         return false;
     const bool upright = (b[0] == a[0] && b[1] == c[1] && d[0] == c[0] && d[1] == a[1]) ||
                          (b[0] == c[0] && b[1] == a[1] && d[0] == a[0] && d[1] == c[1]);
@@ -437,7 +462,6 @@ void hidecovered()
         const int32_t n = b.key.mode == GL_QUADS ? 4 : 2;
         const size_t steps = b.vertices.size() / ((size_t)n * zrbatch_stride);
         std::vector<float>& kept = batcher.kept;
-        kept.clear();
         bool changed = false;
         for (size_t k = 0; k < steps; k++) {
             const float* v = &b.vertices[k * (size_t)n * zrbatch_stride];
@@ -447,7 +471,8 @@ void hidecovered()
             zrbox rect = {0, 0, 0, 0};
             const bool plain = b.key.mode == GL_QUADS && plainrect(b, v, &rect);
             std::vector<zrbox>& pieces = batcher.pieces;
-            pieces.assign(1, rect);
+            if (plain)
+                pieces.assign(1, rect);
             bool hidden = area(box) == 0, cut = false;
             for (size_t c = first; c < covers.size() && !hidden; c++) {
                 const zrcover& cover = covers[c];
@@ -463,11 +488,14 @@ void hidecovered()
                 }
             }
             if (hidden || cut) {
+                // The steps before this one stay as they are.
+                if (!changed)
+                    kept.assign((const float*)b.vertices.data(), v);
                 changed = true;
                 if (!hidden)
                     for (const zrbox& piece : pieces)
                         piecequad(kept, v, piece);
-            } else {
+            } else if (changed) {
                 kept.insert(kept.end(), v, v + n * zrbatch_stride);
             }
         }
