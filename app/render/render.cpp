@@ -36,6 +36,8 @@ struct SceneryDraw {
 };
 constexpr int32_t SceneryDrawLimit = 4096;
 SceneryDraw scenerydraws[SceneryDrawLimit];
+// The frame's view in world coordinates, where the static scenery lies.
+float viewplanes[6][4];
 int32_t sortstack[2 * 64];
 
 vec3 load(const float* v) { return {v[0], v[1], v[2]}; }
@@ -93,7 +95,7 @@ void staticmesh(zrmesh* m, const zrgltexture** bound)
     }
     glColor4fv(m->diffuse);
     zrgeometry_setarrays(m);
-    zrgeometry_drawelements(m);
+    zrgeometry_drawelementsinside(m, viewplanes, 6);
 }
 
 void groundplane(const SceneryState* s)
@@ -271,6 +273,21 @@ void RenderLookAt(const float eye[3], const float target[3], const float up[3], 
     std::memcpy(view, m, sizeof m);
 }
 
+void RenderViewPlanes(const float view[16], float halfwidth, float halfheight, float nearplane,
+                      float farplane, float planes[6][4])
+{
+    // In eye coordinates (looking along -z) the view lies inside n·x + l·z >= 0 and its
+    // mirror images for the sides, -z >= near and -z <= far.
+    const float eye[6][4] = {{nearplane, 0, -halfwidth, 0}, {-nearplane, 0, -halfwidth, 0},
+                             {0, nearplane, -halfheight, 0}, {0, -nearplane, -halfheight, 0},
+                             {0, 0, -1, -nearplane},         {0, 0, 1, farplane}};
+    // A plane p over eye coordinates V·x is the plane p·V over world coordinates x.
+    for (int i = 0; i < 6; i++)
+        for (int j = 0; j < 4; j++)
+            planes[i][j] = eye[i][0] * view[4 * j] + eye[i][1] * view[4 * j + 1] +
+                           eye[i][2] * view[4 * j + 2] + eye[i][3] * view[4 * j + 3];
+}
+
 float RenderNearPlane(const GameState* g, const AircraftState* a, const SceneryState* s)
 {
     const float b = s->fov_base, k = s->fov_factor;
@@ -431,8 +448,10 @@ void RenderFrame(GameState* g, AircraftState* aircraft)
     const double a = zrsystemstate.aspect, b = s->fov_base;
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glFrustum(-a * b, a * b, -b, b, RenderNearPlane(g, aircraft, s), double(2 * s->world_size));
+    const float nearplane = RenderNearPlane(g, aircraft, s);
+    glFrustum(-a * b, a * b, -b, b, nearplane, double(2 * s->world_size));
     glMatrixMode(GL_MODELVIEW);
+    RenderViewPlanes(view, float(a * b), float(b), nearplane, float(2 * s->world_size), viewplanes);
 
     if (g->run_state <= 1) {
         // Ground and sky cover every pixel the world leaves, so the colour buffer is not

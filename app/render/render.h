@@ -49,6 +49,10 @@ extern zrgltexture* HudNoWind;
 // The view matrix (column order) looking from eye at target with up; a degenerate sight line
 // (eye at the target, or up along it) falls back to another axis instead of giving NaN.
 void RenderLookAt(const float eye[3], const float target[3], const float up[3], float view[16]);
+// The planes bounding the view (a, b, c, d: inside where a·x + b·y + c·z + d >= 0) in world
+// coordinates, for the view matrix and a frustum of the given half sizes at the near plane.
+void RenderViewPlanes(const float view[16], float halfwidth, float halfheight, float nearplane,
+                      float farplane, float planes[6][4]);
 // Distance of the near plane for the aircraft's view mode and field of view.
 float RenderNearPlane(const GameState* g, const AircraftState* aircraft, const SceneryState* s);
 // Fills entries 1.. with the transparent meshes facing the viewer (view direction v, camera

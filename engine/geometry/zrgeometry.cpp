@@ -714,6 +714,19 @@ void bindbuffers(uint32_t vertices, uint32_t indices)
     bind(GL_ELEMENT_ARRAY_BUFFER_ARB, indices);
 }
 
+// The triangle list into the bound index buffer's start, grouped by place where the mesh is
+// large enough.
+void filltriangles(zrmesh* m)
+{
+    auto subdata = (PFNGLBUFFERSUBDATAARBPROC)zrglcaps.glBufferSubDataARB;
+    std::vector<uint32_t> grouped;
+    const uint32_t* triangles =
+        zrgeometry_groupbyplace(m, &grouped) ? grouped.data() : m->triangleindices;
+    if (subdata && m->triangleindexcount && triangles)
+        subdata(GL_ELEMENT_ARRAY_BUFFER_ARB, 0, (GLsizeiptrARB)((uint64_t)m->triangleindexcount * 4),
+                triangles);
+}
+
 // The buffers of m in the current context, made and filled when missing, refilled when the
 // vertices changed; false when the mesh stays in memory.
 bool preparebuffers(zrmesh* m)
@@ -725,6 +738,8 @@ bool preparebuffers(zrmesh* m)
         if (m->bufferstale) {
             bindbuffers(m->vertexbuffer, m->indexbuffer);
             data(GL_ARRAY_BUFFER_ARB, (GLsizeiptrARB)vbytes, m->vertices, GL_STATIC_DRAW_ARB);
+            // Moved vertices move the groups' boxes.
+            if (m->clusters) filltriangles(m);
             m->bufferstale = 0;
         }
         return true;
@@ -744,8 +759,7 @@ bool preparebuffers(zrmesh* m)
     const uint64_t strips = m->stripindices ? ((uint64_t)m->stripindexcount + 1) * 4 : 0;
     data(GL_ELEMENT_ARRAY_BUFFER_ARB, (GLsizeiptrARB)(tris + strips), nullptr, GL_STATIC_DRAW_ARB);
     auto subdata = (PFNGLBUFFERSUBDATAARBPROC)zrglcaps.glBufferSubDataARB;
-    if (subdata && tris && m->triangleindices)
-        subdata(GL_ELEMENT_ARRAY_BUFFER_ARB, 0, (GLsizeiptrARB)tris, m->triangleindices);
+    filltriangles(m);
     if (subdata && strips)
         subdata(GL_ELEMENT_ARRAY_BUFFER_ARB, (GLintptrARB)tris, (GLsizeiptrARB)strips,
                 m->stripindices);
@@ -761,6 +775,8 @@ void freebuffers(zrmesh* m)
     }
     m->vertexbuffer = m->indexbuffer = 0;
     m->buffercontext = 0;
+    zrsystem_release(&m->clusters);
+    m->clustercount = 0;
 }
 
 }   // namespace
@@ -820,6 +836,34 @@ void zrgeometry_drawelements(const zrmesh* m)
         bindbuffers(0, 0);
         boundmesh = nullptr;
     }
+}
+
+void zrgeometry_drawelementsinside(const zrmesh* m, const float (*planes)[4], int32_t planecount)
+{
+    // Triangles in memory keep their own order: only the buffer is grouped.
+    if (boundmesh != m || !m->clusters) return zrgeometry_drawelements(m);
+    // Neighbouring groups in sight go in one call.
+    uint32_t first = 0, count = 0;
+    auto draw = [&] {
+        if (count)
+            glDrawElements(GL_TRIANGLES, (GLsizei)(3 * count), GL_UNSIGNED_INT,
+                           (const void*)(uintptr_t)(first * 12));
+        count = 0;
+    };
+    for (uint32_t i = 0; i < m->clustercount; i++) {
+        const zrmeshcluster& c = m->clusters[i];
+        if (zrgeometry_boxoutside(c.lo, c.hi, planes, planecount)) {
+            draw();
+        } else if (count && first + count == c.first) {
+            count += c.count;
+        } else {
+            draw();
+            first = c.first, count = c.count;
+        }
+    }
+    draw();
+    bindbuffers(0, 0);
+    boundmesh = nullptr;
 }
 
 bool zrgeometry_hasbuffers(const zrmesh* m)

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/gl/zrgltexture.h"
 
@@ -33,6 +34,12 @@ struct zrvertexformat {
 const zrvertexformat* zrgeometry_format(int32_t id);
 
 struct zrgeometryinfo;
+
+// A run of a mesh's triangles in its index buffer, and the box around them.
+struct zrmeshcluster {
+    uint32_t first, count;   // triangles
+    float lo[3], hi[3];
+};
 
 struct zrmesh {
     uint32_t trianglecount;
@@ -66,6 +73,10 @@ struct zrmesh {
     uint32_t vertexbuffer, indexbuffer;
     uint32_t buffercontext;        // the context (zrgl_contextserial) they were made in
     int32_t bufferstale;           // the vertices changed since they went into the buffer
+    // A large triangle mesh keeps its triangles grouped by place in the index buffer, so that
+    // a view draws only the groups it can see; null for other meshes and without buffers.
+    zrmeshcluster* clusters;
+    uint32_t clustercount;
     zrmesh* next;
 };
 
@@ -87,6 +98,16 @@ void zrgeometry_setarrays(zrmesh* mesh);
 // The strips or triangles of a mesh whose arrays zrgeometry_setarrays set; leaves no buffer
 // bound, so that arrays in memory work again after it.
 void zrgeometry_drawelements(const zrmesh* mesh);
+// As zrgeometry_drawelements, but of a mesh grouped by place only the groups whose boxes reach
+// inside every plane (a, b, c, d: inside where a·x + b·y + c·z + d >= 0, in the mesh's frame).
+// Leaving out only what lies outside, it draws the picture the whole mesh would.
+void zrgeometry_drawelementsinside(const zrmesh* mesh, const float (*planes)[4], int32_t planecount);
+// Groups a large triangle mesh's triangles by place: fills *order with its triangle indices in
+// the grouped order and sets its clusters; false (and no clusters) for a mesh left as it is.
+bool zrgeometry_groupbyplace(zrmesh* mesh, std::vector<uint32_t>* order);
+// Whether a box lies wholly outside one of the planes.
+bool zrgeometry_boxoutside(const float lo[3], const float hi[3], const float (*planes)[4],
+                           int32_t planecount);
 // Whether the mesh draws from buffer objects now (they exist in the current context).
 bool zrgeometry_hasbuffers(const zrmesh* mesh);
 

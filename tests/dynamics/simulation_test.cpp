@@ -1,4 +1,5 @@
 // The rigid body and the entry points on a body-only model and the sample glider.
+#include "dynamics/contact.h"
 #include "dynamics/flight.h"
 #include "dynamics/loadqueue.h"
 #include "dynamics/wind.h"
@@ -190,6 +191,34 @@ TEST_F(Dynamics, CentreOfGravityThroughTheGroundIsACrashButPlacingIsNot)
     EXPECT_LT(f.position().z, 0.01f);
 }
 
+// Flat water at z = 0 for every segment that crosses it.
+void ContactProbeFlatWater(ContactRecord* list)
+{
+    ContactProbeFlatGround(list);
+    for (ContactRecord* r = list; r; r = r->next)
+        if (r->hits) r->hit_surface[0] = SurfaceSpecial;
+}
+
+// A wheel touches the water first, and within the same long frame the centre of gravity goes
+// through it too: the frame ends in water whatever the frame's length.
+TEST_F(Dynamics, WaterStaysWaterWhenTheCentreOfGravityFollowsTheWheelIn)
+{
+    const std::string wheeled = Body +
+        "wheel w;\nw.X = ( 1 0 0 );\nw.Y = ( 0 1 0 );\nw.Z = ( 0 0 1 );\n"
+        "w.R = ( 0 0 -0.1 );\nw.S = ( 0 0 -0.15 );\nw.Radius = 0.05;\nw.Kz = 3000;\nw.Dz = 30;\n";
+    ContactProbe = ContactProbeFlatWater;
+    ASSERT_TRUE(f.load("wheeled", wheeled));
+    for (float dt : {0.01f, 0.02f, 0.05f}) {
+        SCOPED_TRACE(dt);
+        // Falling at 20 m/s from 0.3 m: the wheel reaches the water after 7.5 ms, the centre of
+        // gravity after 15 ms.
+        f.place({0, 0, 0.3f}, 0, 0);
+        f.d()->velocity = {0, 0, -20};
+        for (int i = 0; i < 10 && !(f.a.state & DynamicsCrashed); i++) f.frame(dt);
+        EXPECT_EQ(f.a.state, DynamicsCrashedSpecial);
+    }
+}
+
 TEST_F(Dynamics, SpinningFasterThan20RadiansASecondIsACrash)
 {
     ASSERT_TRUE(f.load("body", Body));
@@ -200,6 +229,37 @@ TEST_F(Dynamics, SpinningFasterThan20RadiansASecondIsACrash)
     f.d()->body_angular_velocity = {0, 21, 0};
     f.frame(0.01f);
     EXPECT_EQ(f.a.state, DynamicsCrashed);
+}
+
+// A cell is flat only when all four of its corners are zero: each corner alone, raised by 4 cm
+// in a grid of (negative) zeros, lowers a point of cell (2, 3) near it.
+TEST(Interaction, EveryCornerOfACellCountsAgainstItsFlatness)
+{
+    static interaction table;
+    const struct {
+        int di, dj;
+        float fu, fv;    // the point's place in the cell
+        float bump;      // centimetres, by hand
+    } corners[] = {
+        {0, 0, 0.25f, 0.25f, 2}, {1, 0, 0.25f, 0.25f, 1}, {0, 1, 0.25f, 0.25f, 1}, {1, 1, 0.75f, 0.75f, 2},
+    };
+    for (auto c : corners) {
+        for (auto& row : table.BumpGrid)
+            for (float& h : row) h = -0.0f;
+        const vec3 at = {0.1f * (2 + c.fu), 0.1f * (3 + c.fv), 5};
+        InteractionClear(&table);
+        InteractionAddContact(&table, at, at + vec3{0, 0, 1});
+        InteractionApplyBumps(&table);
+        EXPECT_EQ(table.contacts[0].point_a.z, at.z) << "all flat";
+        EXPECT_EQ(length(table.contacts[0].bump_gradient), 0);
+
+        table.BumpGrid[2 + c.di][3 + c.dj] = 4;
+        InteractionClear(&table);
+        InteractionAddContact(&table, at, at + vec3{0, 0, 1});
+        InteractionApplyBumps(&table);
+        EXPECT_NEAR(at.z - table.contacts[0].point_a.z, 0.01f * c.bump, 2e-5f) << c.di << " " << c.dj;
+        EXPECT_GT(length(table.contacts[0].bump_gradient), 0) << c.di << " " << c.dj;
+    }
 }
 
 TEST(Interaction, ContactTableHolds64RecordsNewestFirst)

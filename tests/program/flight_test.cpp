@@ -11,6 +11,7 @@
 
 #include "support/zrtest.h"
 #include "support/zrtestx.h"
+#include "tests/program/logtext.h"
 #include "tests/support/simtransmitter.h"
 
 namespace {
@@ -26,23 +27,6 @@ const char* const Calibration =
     "k 0 128 0 255 0\nk 1 128 0 255 0\nk 2 128 0 255 0\nk 3 128 0 255 0\n"
     "k 4 128 0 255 0\nk 5 128 0 255 0\nk 6 128 0 255 0\nk 7 128 0 255 0\n"
     "f 0 0\nf 1 1\nf 2 2\nf 3 3\nf 4 -1\nf 5 -1\nf 6 -1\nf 7 -1\n";
-
-int count(const std::string& text, const std::string& piece)
-{
-    int n = 0;
-    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) n++;
-    return n;
-}
-
-// The three numbers after a key in a settings file or a log line.
-std::vector<float> numbersafter(const std::string& text, const std::string& key, size_t from = 0)
-{
-    std::vector<float> v(3, -1e9f);
-    size_t at = text.find(key, from);
-    if (at != std::string::npos)
-        std::sscanf(text.c_str() + at + key.size(), " %f%*[ ,]%f%*[ ,]%f", &v[0], &v[1], &v[2]);
-    return v;
-}
 
 // The n-th (from 1) log line that starts with the text, from the text on.
 size_t nth(const std::string& text, const std::string& piece, int n)
@@ -89,23 +73,22 @@ protected:
 TEST_F(Flight, TakesOffPausesCrashesReturnsToItsStartAndSavesTheSettings)
 {
     // The pilot: follows the log while the scenario presses the keys.
-    std::vector<std::string> saved;   // the aircraft file after each save
+    FlightLog flight;
+    flight.settings = "aircraft/cap232.cfg";
+    const std::vector<std::string>& saved = flight.saves;   // the aircraft file after each save
     float firstheight = -1;
-    bool done = false;
+    std::atomic<bool> done{false};
     std::thread pilot([&] {
-        int positions = 0;
         while (!done) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            const std::string log = zrtest_readfile("zr.log");
-            const int p = count(log, "positioning aircraft at");
-            if (p > positions) {
-                positions = p;
+            const FlightLog::News news = flight.read();
+            if (news.placed) {
                 // The first placement: full throttle and a climb; after the crash: idle.
-                sim.values[Throttle] = p == 1 ? High : Low;
-                sim.values[Pitch] = p == 1 ? ClimbPitch : Centre;
+                const bool first = flight.placements == 1;
+                sim.values[Throttle] = first ? High : Low;
+                sim.values[Pitch] = first ? ClimbPitch : Centre;
             }
-            if (count(log, "saving aircraft config file aircraft/cap232.cfg=ok") > (int)saved.size()) {
-                saved.push_back(zrtest_readfile("aircraft/cap232.cfg"));
+            if (news.saved) {
                 const float z = numbersafter(saved.back(), "AIRCRAFTPOSITION")[2];
                 if (firstheight < 0) firstheight = z;
                 if (z > 5) zrtest_writefile("climbed", "");
@@ -113,8 +96,8 @@ TEST_F(Flight, TakesOffPausesCrashesReturnsToItsStartAndSavesTheSettings)
             // Two saves after the climb, while paused: then down into the ground.
             if (std::FILE* f = std::fopen("climbed", "r")) {
                 std::fclose(f);
-                if (positions == 1 && count(log, "saving aircraft config file") >= 3 &&
-                    saved.size() >= 3 && saved[saved.size() - 1] == saved[saved.size() - 2])
+                if (flight.placements == 1 && saved.size() >= 3 &&
+                    saved[saved.size() - 1] == saved[saved.size() - 2])
                     sim.values[Pitch] = Low;
             }
         }

@@ -13,6 +13,10 @@ wait_for_count() {   # wait_for_count <text> <n> <seconds>: until zr.log holds t
   for _ in $(seq 1 $(($3 * 20))); do [ "$(grep -c "$1" zr.log 2>/dev/null)" -ge "$2" ] && return 0; sleep 0.05; done
   echo "timeout waiting for $2 times $1"; return 1
 }
+wait_for_file() {   # wait_for_file <file> <seconds>: until the test leaves it
+  for _ in $(seq 1 $(($2 * 20))); do [ -e "$1" ] && return 0; sleep 0.05; done
+  echo "timeout waiting for file $1"; return 1
+}
 key() {            # keys to the program's window
   xdotool search --sync --name '^zelvane$' windowfocus --sync key --delay 100 "$@"
 }
@@ -27,6 +31,13 @@ leave_and_end() {  # Esc leaves the flight (saving the settings); a termination 
   wait_for_count "saving main configfile" 1 10
   sleep 0.5
   kill -TERM $pid
+}
+save_until_climbed() {   # save_until_climbed <tries> <seconds>: F4 until the test leaves climbed
+  for i in $(seq 1 "$1"); do
+    key F4; wait_for_count "saving aircraft config file" "$i" 20
+    [ -e climbed ] && return 0
+    sleep "$2"
+  done
 }
 grab() {           # grab <window name>: the window as it is on the screen now
   "$ZRGRAB" "$1" picture.ppm || echo "no picture"
@@ -58,6 +69,17 @@ case $scenario in
     sleep 0.3
     xdotool search --sync --name '^zrcheck$' windowfocus --sync
     xdotool key ctrl+a Return ctrl+Return shift+b F10 alt+F10 KP_Enter BackSpace Escape ;;
+  clicks)
+    # Two quick clicks on places 24 pixels apart, then two on one place: a double click.
+    wait_for_log "fullscreen modes="
+    sleep 0.3
+    w=$(xdotool search --sync --name '^zrcheck$' | head -1)
+    xdotool windowfocus --sync "$w"
+    xdotool mousemove --window "$w" 100 100 click 1 sleep 0.1 mousemove --window "$w" 124 124 click 1
+    sleep 1
+    xdotool mousemove --window "$w" 300 300 click 1 sleep 0.1 click 1
+    sleep 0.3
+    xdotool key Escape ;;
   resize)
     wait_for_log "fullscreen modes="
     sleep 0.3
@@ -98,11 +120,7 @@ case $scenario in
     # and speed reading changed, then Esc and the end.
     fly_from_frontend
     sleep 15
-    for i in $(seq 1 12); do
-      key F4; wait_for_count "saving aircraft config file" $i 20
-      [ -e climbed ] && break
-      sleep 4
-    done
+    save_until_climbed 12 4
     grab zelvane
     saves=$(grep -c "saving aircraft config file" zr.log)
     key p; sleep 1; key F4; wait_for_count "saving aircraft config file" $((saves + 1)) 20
@@ -112,46 +130,47 @@ case $scenario in
     key 2 2 w F9
     sleep 0.5
     leave_and_end ;;
-  frontend)
-    # Through the frontend as a pilot goes: the main screen, both choosers, a start, F4 and Esc
-    # back, the options with a new screen size, Exit. Each stage leaves its picture as
-    # STAGE.ppm. Places are the shipped GUI's at 640 x 480 (top-left origin).
+  pilot)
+    # A pilot's whole way through the program, by real mouse clicks and keys at the shipped
+    # GUI's places at 640 x 480 (top-left origin). The test's transmitter and pilot answer
+    # through files: sticks-move starts the sweep, sticks-high says the sticks stand at their
+    # far ends, range-shot that the picture of them is taken, sticks-done that they are back
+    # in the middle; climbed that a saved pose lies high enough, flight-shot that the picture
+    # of the climb is taken (the dive follows). Each stage leaves STAGE.ppm.
     frontend_up
     shot main
-    at 320 210; at 80 173; shot aircraft; at 452 392          # Aircraft..., pellora, OK
-    at 320 210; at 80 119; at 452 392                         # Aircraft..., cap232, OK
+    at 320 210; at 80 173; shot aircraft                      # Aircraft..., pellora
+    at 80 119; shot aircraft2; at 452 392                     # cap232, OK
     at 320 244; at 80 119; shot scenery; at 452 392           # Scenery..., isle, OK
     wait_for_count "loading scenery scenery/isle.geo=" 2 10
+    at 320 278; shot input                                    # Transmitter / joystick...
+    at 121 77                                                 # Transmitter: a new search
+    wait_for_count "devices found" 2 10
+    at 163 161; at 187 185; at 211 209                        # aileron 2, elevator 3, rudder 4
+    at 163 383                                                # invert channel 2
+    at 96 436; shot calibrationstart                          # Calibrate...
+    at 248 430; sleep 1.5; touch sticks-move                  # Next: the centres taken
+    wait_for_file sticks-high 20; shot calibrationrange; touch range-shot
+    wait_for_file sticks-done 20
+    at 248 430                                                # Finish
+    at 480 436; shot closed                                   # OK: saved
+    wait_for_log "saving inputdevice calibration radio/radio.zrc="
     at 320 162                                                # Start flight
     wait_for_log "positioning aircraft at"
-    sleep 2; shot flight
-    key F4; wait_for_log "saving aircraft config file"
+    key m m                                                   # no wind
+    sleep 4
+    save_until_climbed 15 2
+    shot flight; touch flight-shot
+    wait_for_count "positioning aircraft at" 2 60             # the crash, then back at the start
+    sleep 0.5; shot reset
     key Escape; wait_for_count "saving main configfile" 1 10
-    sleep 0.5
+    sleep 0.5; shot back
     at 320 312; at 92 144; at 318 227; shot options           # Options..., Speed, 1024 x 768
     at 432 375                                                # OK: made again at 1024 x 768
     sleep 1.5
     win=$(xdotool search --sync --name '^zelvane$' | head -1)
     shot resized
     xdotool mousemove --window "$win" 567 516 sleep 0.15 click 1 ;;   # Exit
-  inputwindow)
-    # The input window by the mouse at 640 x 480 (top-left origin; the window's corner at
-    # 20, 20): the transmitter chosen, elevator on channel 6, channel 2 inverted, the two
-    # calibration steps while the test's transmitter moves its sticks (it starts on the file
-    # sticks-move and answers with sticks-done), OK, and the end. Each stage leaves STAGE.ppm.
-    frontend_up
-    at 320 278; shot input                                    # Input device...
-    at 121 77                                                 # Transmitter: a new search
-    wait_for_count "devices found" 2 10
-    at 260 185                                                # elevator row, channel 6
-    at 164 383                                                # invert channel 2
-    at 96 436; shot calibrationstart                          # Calibrate...
-    at 248 430; sleep 1.5; touch sticks-move                  # Next: the centres taken
-    for _ in $(seq 1 300); do [ -e sticks-done ] && break; sleep 0.05; done
-    shot calibrationrange
-    at 248 430                                                # Finish
-    at 480 436; shot closed                                   # OK: saved
-    kill -TERM $pid ;;
   run) ;;
 esac
 for _ in $(seq 1 300); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done

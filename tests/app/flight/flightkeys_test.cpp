@@ -584,11 +584,11 @@ int32_t differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
     return n;
 }
 
-// Reddish pixels (the aircraft's paint) in the picture.
+// Reddish pixels (the aircraft's paint, lit or in its own shade) in the picture.
 int32_t reddish(const std::vector<uint8_t>& p)
 {
     int32_t n = 0;
-    for (size_t i = 0; i + 3 < p.size(); i += 4) n += p[i] > 120 && p[i] > 2 * p[i + 1] && p[i] > 2 * p[i + 2];
+    for (size_t i = 0; i + 3 < p.size(); i += 4) n += p[i] > 80 && p[i] > 2 * p[i + 1] && p[i] > 2 * p[i + 2];
     return n;
 }
 

@@ -105,6 +105,45 @@ TEST(RenderCamera, NearPlaneFollowsFieldOfViewAndAutozoom)
     }
 }
 
+// A point lies inside every view plane exactly when OpenGL's frustum keeps it: its clip
+// coordinates from the same frustum and view lie within -w..w.
+TEST(RenderCamera, ViewPlanesHoldWhatTheFrustumKeeps)
+{
+    const float eye[3] = {-95, -27, 3.75f}, target[3] = {-140, 0, 2.4f}, up[3] = {0, 0, 1};
+    float view[16];
+    RenderLookAt(eye, target, up, view);
+    const float hw = 0.3f, hh = 0.2f, n = 1.8f, f = 800;
+    float planes[6][4];
+    RenderViewPlanes(view, hw, hh, n, f, planes);
+    auto kept = [&](const float* p) {
+        float e[3];
+        apply(view, p, e);
+        // glFrustum(-hw, hw, -hh, hh, n, f) applied to e.
+        const float x = n / hw * e[0], y = n / hh * e[1];
+        const float z = -(f + n) / (f - n) * e[2] - 2 * f * n / (f - n), w = -e[2];
+        return std::fabs(x) <= w && std::fabs(y) <= w && std::fabs(z) <= w;
+    };
+    auto inside = [&](const float* p) {
+        for (const float* q : planes)
+            if (q[0] * p[0] + q[1] * p[1] + q[2] * p[2] + q[3] < 0) return false;
+        return true;
+    };
+    // Points along the sight line and across it, some just past each side.
+    int in = 0, out = 0;
+    const float dx = target[0] - eye[0], dy = target[1] - eye[1], dz = target[2] - eye[2];
+    for (float t : {-0.5f, 0.0005f, 0.01f, 0.05f, 0.5f, 1.0f, 5.0f, 16.0f, 17.0f})
+        for (float a : {-40.0f, -9.0f, -3.0f, -1.0f, 0.0f, 1.0f, 3.0f, 9.0f, 40.0f})
+            for (float b : {-30.0f, -6.0f, -2.0f, 0.0f, 2.0f, 6.0f, 30.0f}) {
+                const float p[3] = {eye[0] + t * dx + a * t * dy / 10, eye[1] + t * dy - a * t * dx / 10,
+                                    eye[2] + t * dz + b * t};
+                const bool k = kept(p);
+                EXPECT_EQ(inside(p), k) << t << " " << a << " " << b;
+                (k ? in : out)++;
+            }
+    EXPECT_GT(in, 20);
+    EXPECT_GT(out, 20);
+}
+
 TEST(RenderSort, AscendingForCountsAroundTheInsertionLimit)
 {
     static RenderDepthEntry e[RenderDepthListSize];
