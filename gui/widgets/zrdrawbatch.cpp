@@ -2,10 +2,10 @@
 // (lines or quads, texture, blending, scissor); the batches are drawn as vertex arrays when the
 // outermost batching scope ends, so a screen of widgets costs a handful of draws instead of
 // one per step. A step joins an earlier batch of its state only when nothing drawn since that
-// batch touches the same pixels (an overlap grid of small cells keeps track), so the picture
-// keeps the order in which the steps came. Before the batches are drawn, what a later opaque
-// rectangle paints over is left out (a software rasteriser pays for every pixel it fills).
-// Outside any scope each step is drawn at once.
+// batch touches the same pixels (an overlap grid of small cells keeps the pixels the latest
+// batches drew in each), so the picture keeps the order in which the steps came. Before the
+// batches are drawn, what a later opaque rectangle paints over is left out (a software
+// rasteriser pays for every pixel it fills). Outside any scope each step is drawn at once.
 #include "gui/widgets/zrdraw.h"
 
 #include "engine/gl/zrgltext.h"
@@ -60,10 +60,18 @@ struct zrcover {
     size_t batch, step;
 };
 
-// The batch that last drew into a cell, valid while its generation is the current one.
+// Pixels x0..x1-1 by y0..y1-1 within one cell of the overlap grid.
+struct zrcellbox {
+    int16_t x0, y0, x1, y1;
+};
+
+// What the batches drew into a cell, valid while its generation is the current one: the
+// latest batch and the pixels it drew there; the latest of the batches before it and the
+// pixels they drew there together.
 struct zrgridcell {
     uint32_t generation;
-    int32_t batch;
+    int32_t batch, older;   // older is -1 while only one batch drew there
+    zrcellbox box, olderbox;
 };
 
 struct zrbatcher {
@@ -116,6 +124,45 @@ int32_t cellof(int32_t pixel)
     return std::clamp(pixel >> zrbatch_cellshift, 0, zrbatch_gridcells - 1);
 }
 
+// box in the narrower coordinates of the grid's notes.
+zrcellbox narrowbox(const zrbox& box)
+{
+    auto narrow = [](int32_t v) {
+        return (int16_t)std::clamp(v, (int32_t)INT16_MIN, (int32_t)INT16_MAX);
+    };
+    return {narrow(box.x0), narrow(box.y0), narrow(box.x1), narrow(box.y1)};
+}
+
+bool meets(const zrcellbox& a, const zrcellbox& b)
+{
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+zrcellbox join(const zrcellbox& a, const zrcellbox& b)
+{
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1),
+            std::max(a.y1, b.y1)};
+}
+
+// Notes in a cell that batch drew the pixels part there.
+void mark(zrgridcell& c, int32_t batch, const zrcellbox& part)
+{
+    if (c.generation != batcher.generation) {
+        c = {batcher.generation, batch, -1, part, part};
+    } else if (batch == c.batch) {
+        c.box = join(c.box, part);
+    } else if (batch > c.batch) {
+        c.olderbox = c.older < 0 ? c.box : join(c.olderbox, c.box);
+        c.older = std::max(c.older, c.batch);
+        c.batch = batch;
+        c.box = part;
+    } else {
+        // A step that joined an earlier batch beside the latest one's pixels.
+        c.olderbox = c.older < 0 ? part : join(c.olderbox, part);
+        c.older = std::max(c.older, batch);
+    }
+}
+
 // The current clip rectangle: the widgets' innermost one, else the one pushed around them.
 bool currentclip(zrbox* box)
 {
@@ -140,6 +187,24 @@ zrbatch& newbatch(const zrbatchkey& key)
     return b;
 }
 
+// Whole pixels below and above v; far beyond any window the coordinates are held at a
+// billion pixels.
+constexpr float zrbatch_farpixels = 1e9f;
+
+int32_t floorpixel(float v)
+{
+    v = std::clamp(v, -zrbatch_farpixels, zrbatch_farpixels);
+    const int32_t i = (int32_t)v;
+    return i - (v < (float)i ? 1 : 0);
+}
+
+int32_t ceilpixel(float v)
+{
+    v = std::clamp(v, -zrbatch_farpixels, zrbatch_farpixels);
+    const int32_t i = (int32_t)v;
+    return i + (v > (float)i ? 1 : 0);
+}
+
 // The pixels a step of count vertices can touch: a quad's area, a line's pixels through their
 // centres.
 zrbox stepbox(GLenum mode, const float* v, int32_t count)
@@ -153,10 +218,9 @@ zrbox stepbox(GLenum mode, const float* v, int32_t count)
         maxy = std::max(maxy, q[1]);
     }
     if (mode == GL_LINES)
-        return {(int32_t)std::floor(minx), (int32_t)std::floor(miny),
-                (int32_t)std::floor(maxx) + 1, (int32_t)std::floor(maxy) + 1};
-    return {(int32_t)std::floor(minx), (int32_t)std::floor(miny), (int32_t)std::ceil(maxx),
-            (int32_t)std::ceil(maxy)};
+        return {floorpixel(minx), floorpixel(miny), floorpixel(maxx) + 1,
+                floorpixel(maxy) + 1};
+    return {floorpixel(minx), floorpixel(miny), ceilpixel(maxx), ceilpixel(maxy)};
 }
 
 // Adds count vertices (zrbatch_stride floats each) drawn as mode with texture.
@@ -187,13 +251,24 @@ void emit(GLenum mode, const zrgltexture* texture, const float* v, int32_t count
     const bool empty = box.x0 >= box.x1 || box.y0 >= box.y1;
     const int32_t cx0 = cellof(box.x0), cy0 = cellof(box.y0);
     const int32_t cx1 = cellof(box.x1 - 1), cy1 = cellof(box.y1 - 1);
-    if (!empty)
-        for (int32_t cy = cy0; cy <= cy1; cy++)
-            for (int32_t cx = cx0; cx <= cx1; cx++) {
-                const zrgridcell& c = batcher.grid[cy * zrbatch_gridcells + cx];
-                if (c.generation == batcher.generation)
-                    after = std::max(after, c.batch);
+    // What a cell notes lies within the cell (the edge cells reach out without end), so it
+    // meets the step where it meets the step's part of the cell.
+    const zrcellbox whole = narrowbox(box);
+    for (int32_t cy = cy0; cy <= cy1 && !empty; cy++)
+        for (int32_t cx = cx0; cx <= cx1; cx++) {
+            const zrgridcell& c = batcher.grid[cy * zrbatch_gridcells + cx];
+            if (c.generation != batcher.generation)
+                continue;
+            if (cx > cx0 && cx < cx1 && cy > cy0 && cy < cy1) {
+                // The step covers this cell whole: whatever was drawn there meets it.
+                after = std::max({after, c.batch, c.older});
+                continue;
             }
+            if (c.batch > after && meets(c.box, whole))
+                after = c.batch;
+            if (c.older > after && meets(c.olderbox, whole))
+                after = c.older;
+        }
     int32_t j = (int32_t)batcher.used - 1;
     while (j >= 0 && j >= after && !(batcher.batches[(size_t)j].key == key))
         j--;
@@ -205,10 +280,16 @@ void emit(GLenum mode, const zrgltexture* texture, const float* v, int32_t count
         j = (int32_t)batcher.used - 1;
     }
     batch->vertices.insert(batch->vertices.end(), v, v + count * zrbatch_stride);
-    if (!empty)
-        for (int32_t cy = cy0; cy <= cy1; cy++)
-            for (int32_t cx = cx0; cx <= cx1; cx++)
-                batcher.grid[cy * zrbatch_gridcells + cx] = {batcher.generation, j};
+    // The step's part of each cell: the cell itself but where the step's edges cut it.
+    for (int32_t cy = cy0; cy <= cy1 && !empty; cy++) {
+        const int16_t y0 = cy == cy0 ? whole.y0 : (int16_t)(cy << zrbatch_cellshift);
+        const int16_t y1 = cy == cy1 ? whole.y1 : (int16_t)((cy + 1) << zrbatch_cellshift);
+        for (int32_t cx = cx0; cx <= cx1; cx++) {
+            const int16_t x0 = cx == cx0 ? whole.x0 : (int16_t)(cx << zrbatch_cellshift);
+            const int16_t x1 = cx == cx1 ? whole.x1 : (int16_t)((cx + 1) << zrbatch_cellshift);
+            mark(batcher.grid[cy * zrbatch_gridcells + cx], j, {x0, y0, x1, y1});
+        }
+    }
     if (batcher.depth == 0)
         zrdraw_flush();
 }
@@ -284,8 +365,9 @@ bool pixelrect(const float* v, zrbox* box)
     const float* b = v + zrbatch_stride;
     const float* c = v + 2 * zrbatch_stride;
     const float* d = v + 3 * zrbatch_stride;
-    if (a[0] == c[0] || a[1] == c[1] || a[0] != std::floor(a[0]) || a[1] != std::floor(a[1]) ||
-        c[0] != std::floor(c[0]) || c[1] != std::floor(c[1]))
+    auto whole = [](float v) { return v == (float)floorpixel(v); };
+    if (a[0] == c[0] || a[1] == c[1] || !whole(a[0]) || !whole(a[1]) || !whole(c[0]) ||
+        !whole(c[1]))
         return false;
     const bool upright = (b[0] == a[0] && b[1] == c[1] && d[0] == c[0] && d[1] == a[1]) ||
                          (b[0] == c[0] && b[1] == a[1] && d[0] == a[0] && d[1] == c[1]);
@@ -380,7 +462,6 @@ void hidecovered()
         const int32_t n = b.key.mode == GL_QUADS ? 4 : 2;
         const size_t steps = b.vertices.size() / ((size_t)n * zrbatch_stride);
         std::vector<float>& kept = batcher.kept;
-        kept.clear();
         bool changed = false;
         for (size_t k = 0; k < steps; k++) {
             const float* v = &b.vertices[k * (size_t)n * zrbatch_stride];
@@ -390,7 +471,8 @@ void hidecovered()
             zrbox rect = {0, 0, 0, 0};
             const bool plain = b.key.mode == GL_QUADS && plainrect(b, v, &rect);
             std::vector<zrbox>& pieces = batcher.pieces;
-            pieces.assign(1, rect);
+            if (plain)
+                pieces.assign(1, rect);
             bool hidden = area(box) == 0, cut = false;
             for (size_t c = first; c < covers.size() && !hidden; c++) {
                 const zrcover& cover = covers[c];
@@ -406,11 +488,14 @@ void hidecovered()
                 }
             }
             if (hidden || cut) {
+                // The steps before this one stay as they are.
+                if (!changed)
+                    kept.assign((const float*)b.vertices.data(), v);
                 changed = true;
                 if (!hidden)
                     for (const zrbox& piece : pieces)
                         piecequad(kept, v, piece);
-            } else {
+            } else if (changed) {
                 kept.insert(kept.end(), v, v + n * zrbatch_stride);
             }
         }

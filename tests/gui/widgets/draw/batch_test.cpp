@@ -243,3 +243,48 @@ TEST_F(BatchedDrawing, OpaqueRectanglesLeaveOutWhatTheyHide)
         EXPECT_EQ(firstdifference(pixels(0, 0, width, height), reference, width), "") << c.what;
     }
 }
+
+// Steps that share a cell of the overlap grid but no pixel may join earlier batches of their
+// state; a single pixel in common keeps them in the order they came, however many batches
+// have drawn into the cell since.
+TEST_F(BatchedDrawing, StepsBesideEachOtherShareBatchesAndOverlappingOnesKeepTheirOrder)
+{
+    open(160, 120);
+    const zrcolor red = {1, 0, 0, 1}, blue = {0, 0, 1, 1}, green = {0, 1, 0, 1};
+    auto rect = [](const zrcolor& c, int x0, int y0, int x1, int y1) {
+        zrdraw_color(c);
+        zrdraw_rect(x0, y0, x1, y1);
+    };
+    // Red at the bottom, then text over rows 10 to 25 (three glyphs of 8 x 16).
+    auto start = [&] {
+        rect(red, 0, 0, 40, 10);
+        zrdraw_color(zrdraw_black);
+        zrdraw_text(0, 10, "abc");
+    };
+    const struct {
+        const char* what;
+        std::function<void()> then;
+        std::string want;
+    } cases[] = {
+        {"beside", [&] { rect(blue, 0, 26, 40, 36); },
+         "R 0 0 40 10 (1 0 0 1); R 0 26 40 36 (0 0 1 1); T 0 10 (0 0 0 1) 3"},
+        {"one row over the text", [&] { rect(blue, 0, 25, 40, 35); },
+         "R 0 0 40 10 (1 0 0 1); T 0 10 (0 0 0 1) 3; R 0 25 40 35 (0 0 1 1)"},
+        {"over the text after an icon beside it",
+         [&] {
+             zrdraw_color(zrdraw_white);
+             zrgui_drawicon(4, 24, 10);
+             rect(green, 18, 14, 22, 20);
+         },
+         "R 0 0 40 10 (1 0 0 1); T 0 10 (0 0 0 1) 3; I 4 24 10 (1 1 1 1); "
+         "R 18 14 22 20 (0 1 0 1)"},
+    };
+    for (const auto& c : cases) {
+        const auto prims = tfeedback([&] {
+            zrdrawscope scope;
+            start();
+            c.then();
+        });
+        EXPECT_EQ(tdescribe(prims), c.want) << c.what;
+    }
+}
