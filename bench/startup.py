@@ -1,16 +1,29 @@
 #!/usr/bin/env python3
-"""Start-up of the built program on an Xvfb display: from exec to the first frame drawn, from exec
-to the first flight frame, and the peak resident memory in flight.
+"""Start-up and memory of the built program on an Xvfb display, as a user meets them.
 
-    bench/startup.py [path/to/zelvane] [runs]
+    bench/startup.py [path/to/zelvane] [runs] [--pictures DIR]
 
 Starts its own Xvfb (through xvfb-run) unless DISPLAY is set. Each run copies data/ into a
-temporary working directory, starts the program with SDL's x11 driver and reads the screen back
-from the X server every few milliseconds: the first frame is the first picture that is not black;
-Return is then pressed at once (the frontend starts the flight with it) and the first flight frame
-is the first picture that is neither the frontend's nor a black wait screen. After three seconds
-of flight the peak resident memory (VmHWM) is read and the program is ended with SIGTERM. Goals:
-first frame at most 230 ms, first flight frame at most 500 ms, peak memory at most 100 MB.
+temporary working directory and starts the program with SDL's x11 driver and the serial ports
+COM1..COM8 pointed at absent paths, as on a machine without serial ports. The program's window
+is read back from the X server every few milliseconds. Each run reports:
+
+  first frame    exec to the first picture that is not black (goal 230 ms)
+  main screen    exec to the frontend's main screen: the background tiles fill the window
+  start          Return pressed (through XTest) at the main screen to the first flight frame:
+                 the first picture with many pixels brighter than the main screen's, which the
+                 darkened loading overlay never has (goal 200 ms for "isle")
+  first flight   exec to the first flight frame, Return pressed as soon as the main screen is up
+                 (goal 500 ms)
+  peak memory    VmHWM after three seconds of flight, with the resident anonymous and
+                 file-backed parts at that moment (goal 100 MB)
+
+Once, when /dev/ttyS0 exists, one more run keeps the default serial ports: the difference of
+its main screen time is the device search's cost with a port that answers nothing (by design
+about 2.5 s per present port: two 1-second wake-up waits for a cable powered from DTR and RTS,
+and half a second for an answer).
+
+--pictures DIR keeps the main screen and the first flight frame of the first run as PPM files.
 """
 import ctypes
 import os
@@ -25,6 +38,8 @@ import time
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 POLL_S = 0.002
 TIMEOUT_S = 20
+FLIGHT_S = 3
+COMPORTS = 8
 
 
 class XImage(ctypes.Structure):
@@ -35,27 +50,76 @@ class XImage(ctypes.Structure):
                 ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
 
 
+class XWindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int),
+                ("height", ctypes.c_int), ("border_width", ctypes.c_int), ("depth", ctypes.c_int),
+                ("visual", ctypes.c_void_p), ("root", ctypes.c_ulong), ("c_class", ctypes.c_int),
+                ("bit_gravity", ctypes.c_int), ("win_gravity", ctypes.c_int),
+                ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int),
+                ("colormap", ctypes.c_ulong), ("map_installed", ctypes.c_int),
+                ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+
+
 class Screen:
-    """The root window's pixels through XGetImage."""
+    """The program's window as the X server shows it, and the keyboard through XTest."""
 
     def __init__(self):
-        self.x = ctypes.cdll.LoadLibrary("libX11.so.6")
-        self.x.XOpenDisplay.restype = ctypes.c_void_p
-        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        self.x.XDefaultRootWindow.restype = ctypes.c_ulong
-        self.x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        self.x.XGetImage.restype = ctypes.POINTER(XImage)
-        self.x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                                     ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-        self.x.XFree.argtypes = [ctypes.c_void_p]
-        self.display = self.x.XOpenDisplay(None)
+        x = self.x = ctypes.cdll.LoadLibrary("libX11.so.6")
+        self.xtst = ctypes.cdll.LoadLibrary("libXtst.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XGetImage.restype = ctypes.POINTER(XImage)
+        x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        x.XFree.argtypes = [ctypes.c_void_p]
+        x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                 ctypes.POINTER(ctypes.c_ulong),
+                                 ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                                 ctypes.POINTER(ctypes.c_uint)]
+        x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                           ctypes.POINTER(XWindowAttributes)]
+        x.XKeysymToKeycode.restype = ctypes.c_ubyte
+        x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x.XFlush.argtypes = [ctypes.c_void_p]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                                ctypes.c_ulong]
+        # A window may go between listing and asking: ignore the error instead of exiting.
+        handler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+        self.ignore = handler(lambda display, event: 0)
+        x.XSetErrorHandler.argtypes = [handler]
+        x.XSetErrorHandler(self.ignore)
+        self.display = x.XOpenDisplay(None)
         if not self.display:
             sys.exit("no X display")
-        self.root = self.x.XDefaultRootWindow(self.display)
+        self.root = x.XDefaultRootWindow(self.display)
 
-    def grab(self, width, height):
-        """Bytes of the top-left width x height pixels, 4 per pixel."""
-        image = self.x.XGetImage(self.display, self.root, 0, 0, width, height, 0xFFFFFFFF, 2)
+    def window(self):
+        """(id, (x, y, width, height)) of the newest viewable top-level window, or None."""
+        rootout, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+        if not self.x.XQueryTree(self.display, self.root, ctypes.byref(rootout),
+                                 ctypes.byref(parent), ctypes.byref(children), ctypes.byref(count)):
+            return None
+        found = None
+        for i in range(count.value):
+            a = XWindowAttributes()
+            if (self.x.XGetWindowAttributes(self.display, children[i], ctypes.byref(a)) and
+                    a.map_state == 2 and a.width > 16 and a.height > 16):
+                found = (children[i], (a.x, a.y, a.width, a.height))
+        if children:
+            self.x.XFree(children)
+        return found
+
+    def grab(self, rect):
+        """Bytes of the rectangle's pixels from the root window, 4 per pixel."""
+        x, y, w, h = rect
+        image = self.x.XGetImage(self.display, self.root, x, y, w, h, 0xFFFFFFFF, 2)
         if not image:
             return b""
         i = image.contents
@@ -64,49 +128,126 @@ class Screen:
         self.x.XFree(image)
         return data
 
+    def key(self, keysym):
+        code = self.x.XKeysymToKeycode(self.display, keysym)
+        self.xtst.XTestFakeKeyEvent(self.display, code, 1, 0)
+        self.xtst.XTestFakeKeyEvent(self.display, code, 0, 0)
+        self.x.XSync(self.display, 0)
+
+
+XK_RETURN = 0xFF0D
+
 
 def lit(picture):
-    """About how many pixels are not black (the padding byte of each pixel is 0)."""
+    """How many pixels are not black (the padding byte of each pixel is 0)."""
     return len(picture) // 4 - picture.count(b"\0\0\0\0")
 
 
-def differing(a, b):
-    """About how many pixels differ, from a sample of bytes."""
-    step = 97
-    return step // 4 * sum(x != y for x, y in zip(a[::step], b[::step]))
+def corners_lit(picture, width, height):
+    """True when a pixel near each corner of the window is not black."""
+    def at(x, y):
+        i = (y * width + x) * 4
+        return picture[i:i + 3] != b"\0\0\0"
+    m = 4
+    return all(at(x, y) for x in (m, width - 1 - m) for y in (m, height - 1 - m))
 
 
-def wait(screen, width, height, test):
-    deadline = time.monotonic() + TIMEOUT_S
+def brighter(picture, reference):
+    """About how many pixels are clearly brighter than the reference's, from a sample."""
+    step = 4 * 37
+    n = 0
+    for i in range(0, min(len(picture), len(reference)) - 3, step):
+        if sum(picture[i:i + 3]) > sum(reference[i:i + 3]) + 60:
+            n += 1
+    return n * 37
+
+
+def save_ppm(path, picture, width, height):
+    with open(path, "wb") as f:
+        f.write(b"P6\n%d %d\n255\n" % (width, height))
+        rgb = bytearray(width * height * 3)
+        rgb[0::3] = picture[2::4]
+        rgb[1::3] = picture[1::4]
+        rgb[2::3] = picture[0::4]
+        f.write(rgb)
+
+
+def wait_for(test, deadline):
     while time.monotonic() < deadline:
-        picture = screen.grab(width, height)
-        if test(picture):
-            return time.monotonic(), picture
+        got = test()
+        if got:
+            return time.monotonic(), got
         time.sleep(POLL_S)
     return None, None
 
 
-def one_run(program, screen, width, height):
+def memory(pid):
+    out = {}
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            key, _, value = line.partition(":")
+            if key in ("VmHWM", "RssAnon", "RssFile"):
+                out[key] = int(value.split()[0]) / 1024
+    return out
+
+
+def one_run(program, screen, absent_ports, start_flight, pictures=None):
+    """Times in ms from exec (and from Return), and memory in MB; None for what never came."""
     with tempfile.TemporaryDirectory() as work:
         shutil.copytree(os.path.join(TOP, "data"), work, dirs_exist_ok=True)
         env = dict(os.environ, SDL_VIDEODRIVER="x11", ALSOFT_DRIVERS="null")
+        for n in range(1, COMPORTS + 1):
+            env.pop(f"ZELVANE_COM{n}", None)
+            if absent_ports:
+                env[f"ZELVANE_COM{n}"] = os.path.join(work, f"absent-com{n}")
+        result = {}
         start = time.monotonic()
         child = subprocess.Popen([program], cwd=work, env=env, stdout=subprocess.DEVNULL,
                                  stderr=subprocess.DEVNULL)
-        try:
-            first, frontend = wait(screen, width, height, lambda p: lit(p) > len(p) // 400)
-            if first is None:
+
+        def shot(test):
+            """(window, picture, width, height) when test(picture, width, height) holds."""
+            found = screen.window()
+            if not found:
                 return None
-            subprocess.run(["xdotool", "key", "Return"], check=False)
-            flight, _ = wait(screen, width, height,
-                             lambda p: lit(p) > len(p) // 64 and differing(p, frontend) > len(p) // 64)
-            time.sleep(3)
-            peak = None
-            with open(f"/proc/{child.pid}/status") as f:
-                for line in f:
-                    if line.startswith("VmHWM:"):
-                        peak = int(line.split()[1]) / 1024
-            return (first - start) * 1e3, (flight - start) * 1e3 if flight else None, peak
+            window, (x, y, w, h) = found
+            picture = screen.grab((x, y, w, h))
+            return (window, picture, w, h) if test(picture, w, h) else None
+
+        try:
+            deadline = start + TIMEOUT_S
+            first, got = wait_for(lambda: shot(lambda p, w, h: lit(p) > len(p) // 400), deadline)
+            if first is None:
+                return result
+            result["first frame"] = (first - start) * 1e3
+            intro = got[0]
+            # The main screen comes in the main window, after the intro's: the background tiles
+            # reach every corner.
+            main, got = wait_for(lambda: (lambda s: s if s and s[0] != intro else None)(
+                shot(corners_lit)), deadline)
+            if main is None:
+                return result
+            result["main screen"] = (main - start) * 1e3
+            if not start_flight:
+                return result
+            _, frontend, w, h = got
+            pressed = time.monotonic()
+            screen.key(XK_RETURN)
+            flight, got = wait_for(
+                lambda: shot(lambda p, pw, ph: (pw, ph) == (w, h) and
+                             brighter(p, frontend) > w * h // 8),
+                time.monotonic() + TIMEOUT_S)
+            if flight is None:
+                return result
+            result["start"] = (flight - pressed) * 1e3
+            result["first flight"] = (flight - start) * 1e3
+            if pictures:
+                os.makedirs(pictures, exist_ok=True)
+                save_ppm(os.path.join(pictures, "main-screen.ppm"), frontend, w, h)
+                save_ppm(os.path.join(pictures, "first-flight-frame.ppm"), got[1], w, h)
+            time.sleep(FLIGHT_S)
+            result.update(memory(child.pid))
+            return result
         finally:
             child.send_signal(signal.SIGTERM)
             try:
@@ -116,28 +257,53 @@ def one_run(program, screen, width, height):
                 child.wait()
 
 
+def describe(r):
+    parts = []
+    for key in ("first frame", "main screen", "start", "first flight"):
+        parts.append(f"{key} {r[key]:.0f} ms" if key in r else f"{key} -")
+    if "VmHWM" in r:
+        parts.append(f"peak memory {r['VmHWM']:.1f} MB (anonymous {r['RssAnon']:.1f}, "
+                     f"file {r['RssFile']:.1f})")
+    return ", ".join(parts)
+
+
 def main():
-    program = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
-                              os.path.join(TOP, "build/rel/zelvane"))
-    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    args = [a for a in sys.argv[1:] if not a.startswith("--")]
+    pictures = None
+    if "--pictures" in sys.argv:
+        pictures = os.path.abspath(sys.argv[sys.argv.index("--pictures") + 1])
+        args.remove(sys.argv[sys.argv.index("--pictures") + 1])
+    program = os.path.abspath(args[0] if args else os.path.join(TOP, "build/rel/zelvane"))
+    runs = int(args[1]) if len(args) > 1 else 5
     if not os.environ.get("DISPLAY"):
-        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24 -br", sys.executable,
-                               os.path.abspath(__file__), program, str(runs)])
+        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24 -br",
+                               sys.executable, os.path.abspath(__file__)] + sys.argv[1:])
     sys.stdout.reconfigure(line_buffering=True)
     with open("/proc/loadavg") as f:
         print("load average:", " ".join(f.read().split()[:3]))
     screen = Screen()
     results = []
     for n in range(runs):
-        r = one_run(program, screen, 1280, 1024)
-        print(f"run {n + 1}: first frame {r[0]:.0f} ms, first flight frame "
-              f"{r[1]:.0f} ms, peak memory {r[2]:.1f} MB" if r and r[1] else f"run {n + 1}: {r}")
-        if r and r[1]:
-            results.append(r)
-    if results:
-        print(f"median: first frame {statistics.median(r[0] for r in results):.0f} ms, "
-              f"first flight frame {statistics.median(r[1] for r in results):.0f} ms, "
-              f"peak memory {statistics.median(r[2] for r in results):.1f} MB")
+        r = one_run(program, screen, True, True, pictures if n == 0 else None)
+        print(f"run {n + 1}: {describe(r)}")
+        results.append(r)
+    summary = {}
+    for key in ("first frame", "main screen", "start", "first flight", "VmHWM", "RssAnon",
+                "RssFile"):
+        values = [r[key] for r in results if key in r]
+        if values:
+            summary[key] = statistics.median(values)
+    print(f"median of {runs}: {describe(summary)}")
+    print("goals: first frame 230 ms, start 200 ms, first flight 500 ms, peak memory 100 MB")
+    if os.path.exists("/dev/ttyS0") and "main screen" in summary:
+        r = one_run(program, screen, False, False)
+        if "main screen" in r:
+            print(f"with the default serial ports (/dev/ttyS0 present): main screen "
+                  f"{r['main screen']:.0f} ms, the device search costs "
+                  f"{r['main screen'] - summary['main screen']:.0f} ms more")
+        else:
+            print("with the default serial ports: no main screen within "
+                  f"{TIMEOUT_S} s")
 
 
 if __name__ == "__main__":

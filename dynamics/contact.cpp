@@ -34,6 +34,34 @@ void frictionforce(wheel* w)
     w->force = w->long_force * w->long_axis + w->lat_force * w->lat_axis + w->normal_force * w->body_normal;
 }
 
+// A tip whose sweep or contact record hit: the sweep damps along the normal
+// when the tip was free before, the contact pushes out of the surface; too much force crashes.
+void tipforce(tip* t, dynamicsystem* d, const ContactRecord* sweep, const ContactRecord* r)
+{
+    const bool swept = sweep && sweep->hits > 0, touching = r && r->hits > 0;
+    t->tip_velocity = cross(d->body_angular_velocity, t->R) + d->body_velocity;
+    if (t->free == 1 && swept) {
+        const int32_t ks = ContactDeepestHit(*sweep);
+        t->contact_normal = PartNormalise(sweep->hit_normal[ks] + sweep->bump_gradient, {0, 0, 1});
+        if (sweep->hit_surface[ks] & SurfaceSpecial) d->state = DynamicsCrashedSpecial;
+        t->body_normal = MatrixTurn(d->world_to_body, t->contact_normal);
+        t->force = (-t->Kc * dot(t->tip_velocity, t->body_normal)) * t->body_normal;
+    }
+    if (touching) {
+        const int32_t k = ContactDeepestHit(*r);
+        t->contact_normal = -PartNormalise(r->hit_normal[k] + r->bump_gradient, {0, 0, -1});
+        t->body_normal = MatrixTurn(d->world_to_body, t->contact_normal);
+        float N = t->Kz * r->hit_depth[k] - t->Dz * dot(t->tip_velocity, t->body_normal);
+        if (!(N > 0)) N = 0;
+        t->force += N * t->body_normal - t->Kd * t->tip_velocity;
+        t->free = 0;
+    } else {
+        t->free = 1;
+    }
+    if (length(t->force) > t->Max) d->state |= DynamicsCrashed;
+    PartAddForce(d, t->force, t->R);
+}
+
 }   // namespace
 
 void wheel::Init(dynamicsystem* d) { WheelInit(this, d); }
@@ -158,34 +186,10 @@ void TipAdvance(tip* t, dynamicsystem* d, float)
 {
     t->force = {};
     ContactRecord* sweep = record(d, t->sweep_index);
-    const int32_t ks = sweep ? ContactDeepestHit(*sweep) : -1;
     ContactRecord* r = record(d, t->contact_index);
-    const int32_t k = r ? ContactDeepestHit(*r) : -1;
-    if (ks >= 0 || k >= 0) t->tip_velocity = cross(d->body_angular_velocity, t->R) + d->body_velocity;
-
-    if (t->free == 1 && ks >= 0) {
-        t->contact_normal = PartNormalise(sweep->hit_normal[ks] + sweep->bump_gradient, {0, 0, 1});
-        if (sweep->hit_surface[ks] & SurfaceSpecial) d->state = DynamicsCrashedSpecial;
-        t->body_normal = MatrixTurn(d->world_to_body, t->contact_normal);
-        t->force = (-t->Kc * dot(t->tip_velocity, t->body_normal)) * t->body_normal;
-    }
-
-    if (k >= 0) {
-        t->contact_normal = -PartNormalise(r->hit_normal[k] + r->bump_gradient, {0, 0, -1});
-        t->body_normal = MatrixTurn(d->world_to_body, t->contact_normal);
-        float N = t->Kz * r->hit_depth[k] - t->Dz * dot(t->tip_velocity, t->body_normal);
-        if (!(N > 0)) N = 0;
-        t->force += N * t->body_normal - t->Kd * t->tip_velocity;
-        t->free = 0;
-    } else {
-        t->free = 1;
-    }
-
     // Clear of the ground (most of every flight) the tip has no force to add or test.
-    if (t->free == 0 || ks >= 0) {
-        if (length(t->force) > t->Max) d->state |= DynamicsCrashed;
-        PartAddForce(d, t->force, t->R);
-    }
+    if ((sweep && sweep->hits > 0) || (r && r->hits > 0)) tipforce(t, d, sweep, r);
+    else t->free = 1;
 
     t->point = PartWorldPoint(d, t->R);
     setsegment(sweep, t->point, t->previous_point);

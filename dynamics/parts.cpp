@@ -331,12 +331,6 @@ void* CreateObject(const char* keyword)
     return c->copy(block, c->prototype);
 }
 
-float ChannelValue(const float* channels, int32_t channel)
-{
-    if (!channels || channel < 0 || channel >= ControlChannelCount) return 0;
-    return channels[channel];
-}
-
 bool PartLinkMatches(object* part, const char* name, const char* keyword)
 {
     return part && name && keyword && std::strcmp(part->Name, name) == 0 &&

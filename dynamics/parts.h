@@ -19,6 +19,10 @@ struct rotor;
 // Part classes. Settable fields carry their file keywords and stand in schema order; run-time
 // state of the force models follows them.
 
+// Which force model a part runs, so that the substep calls it directly; every other class
+// answers PartKindOther and runs through its virtual Advance.
+enum PartKind : int32_t { PartKindOther = 0, PartKindWing, PartKindTip, PartKindFuselage };
+
 struct object {
     char Name[32] = {};
     // Column-major 4 x 4 frame: (X, xw), (Y, yw), (Z, zw), (R, ww).
@@ -34,6 +38,7 @@ struct object {
     int32_t Type = 0;     // 6 body dummy, 2 propeller disc, 10 rotor disc
     object* next = nullptr;
     zrmesh* mesh = nullptr;
+    PartKind kind = PartKindOther;
 
     virtual void Init(dynamicsystem* d);
     virtual void Reset(dynamicsystem* d);
@@ -53,6 +58,7 @@ struct sound {
 };
 
 struct wing : object {
+    wing() { kind = PartKindWing; }
     vec3 X0 = {}, Y0 = {}, Z0 = {};
     float Ca0 = 0, Ca1 = 0, Ca2 = 0, Ca3 = 0, Ca4 = 0, Ca5 = 0, Ca6 = 0;
     float Cw0 = 0, Cw1 = 0, Cw2 = 0, Cw3 = 0, Cw4 = 0, Cw5 = 0;
@@ -102,6 +108,7 @@ struct graphic : object {
 };
 
 struct tip : object {
+    tip() { kind = PartKindTip; }
     float Max = 0, Kc = 0, Kd = 0, Kz = 0, Dz = 0;
     // Run time (body axes unless named world)
     int32_t free = 0;                         // 1 when the tip record had no hit last step
@@ -176,6 +183,7 @@ struct puregraphic : object {
 };
 
 struct fuselage : object {
+    fuselage() { kind = PartKindFuselage; }
     float Cw = 0, Cw0 = 0, Cw1 = 0, Cw2 = 0;
     float Ca = 0, Ca0 = 0, Ca1 = 0;
     float Area = 0;
@@ -363,7 +371,11 @@ void* CreateObject(const char* keyword);
 
 // Channel numbers come from model files: a number outside the 32 channels reads 0.
 enum { ControlChannelCount = 32 };
-float ChannelValue(const float* channels, int32_t channel);
+inline float ChannelValue(const float* channels, int32_t channel)
+{
+    if (!channels || channel < 0 || channel >= ControlChannelCount) return 0;
+    return channels[channel];
+}
 
 // Parts link to each other by name; a link is made only to a part of the class that the link
 // expects, since the linking part writes into fields only that class has.

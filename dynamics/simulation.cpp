@@ -1,11 +1,15 @@
 #include "dynamics/simulation.h"
 
+#include "dynamics/contact.h"
+#include "dynamics/lanes.h"
 #include "dynamics/loadqueue.h"
 #include "dynamics/vecmath.h"
 #include "dynamics/wind.h"
+#include "dynamics/wing.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 simulation TheSimulation;
 float ControlChannels[ControlChannelCount];
@@ -53,29 +57,39 @@ void sweepcentre(dynamicsystem* d)
     d->previous_position = d->position;
 }
 
-// floor of a finite float: the conversion to int truncates toward zero, and from 2^23 up every
-// float is whole.
-inline float wholebelow(float x)
+// The four corner heights of the cell at g are zero, of either sign (a NaN is not): one test on
+// their bits.
+inline bool flatcell(const float* g)
 {
-    if (!(std::fabs(x) < 8388608.0f)) return x;
-    const float t = float(int32_t(x));
-    return t > x ? t - 1 : t;
+    uint32_t h[4];
+    std::memcpy(&h[0], g, sizeof h[0]);
+    std::memcpy(&h[1], g + 1, sizeof h[1]);
+    std::memcpy(&h[2], g + BumpGridSize, sizeof h[2]);
+    std::memcpy(&h[3], g + BumpGridSize + 1, sizeof h[3]);
+    return ((h[0] | h[1] | h[2] | h[3]) & 0x7fffffffu) == 0;
 }
 
 // Lowers each record by the bump grid's height (centimetres) under its first point; the grid
 // repeats every metre in cells of 10 cm.
 void bumprecord(const interaction& table, ContactRecord& r)
 {
-    const vec3 a = r.point_a;
-    if (!vecfinite(a)) return;
-    const float u = 10 * (a.x - wholebelow(a.x)), v = 10 * (a.y - wholebelow(a.y));
+    // x, y, z and the float behind them; x and y are worked on side by side.
+    lanes a;
+    std::memcpy(&a, &r.point_a, sizeof a);
+    const lanemask finite = a * 0.0f == lanes{};
+    if (!(finite[0] & finite[1] & finite[2])) return;
+    const lanes xy = __builtin_shufflevector(a, a, 0, 1, 0, 1);
+    const lanes uv = 10.0f * (xy - wholebelow(xy));
     // Just below a whole metre the fraction rounds up to 1.0, which would reach a cell outside
     // the grid.
-    const int i = std::clamp(int(u), 0, BumpGridSize - 2);
-    const int j = std::clamp(int(v), 0, BumpGridSize - 2);
+    lanemask ij = __builtin_convertvector(uv, lanemask);
+    ij = ij < 0 ? 0 : ij;
+    ij = ij > BumpGridSize - 2 ? BumpGridSize - 2 : ij;
+    const int i = ij[0], j = ij[1];
+    const float u = uv[0], v = uv[1];
     const auto& G = table.BumpGrid;
     // Most of the grid is flat: there the height is 0 and the gradient -0.1 times a zero slope.
-    if (G[i][j] == 0 && G[i + 1][j] == 0 && G[i][j + 1] == 0 && G[i + 1][j + 1] == 0) {
+    if (flatcell(&G[i][j])) {
         r.bump_gradient = -0.1f * vec3{};
         return;
     }
@@ -98,6 +112,70 @@ void probecontacts(dynamicsystem* d)
 {
     InteractionApplyBumps(&d->contact_table);
     if (ContactProbe) ContactProbe(d->contact_table.contact_list);
+}
+
+inline constexpr int WingRunMax = 64;      // wings handed over at once
+inline constexpr int WingPlanBatches = 16;   // batches of four wings gathered once per step
+
+// The constants of the model's runs of wings, gathered once per step for all its substeps: a
+// run whose batches did not fit has first -1 and gathers them itself.
+struct wingplan {
+    wingconstants batches[WingPlanBatches];
+    struct {
+        int first, count;
+    } runs[WingPlanBatches];
+    int runcount;
+};
+
+// Takes the run of consecutive wings that starts at p (at most WingRunMax of them) and moves p
+// past it; the plan and the substep split the list alike.
+int takewingrun(object*& p, wing* (&run)[WingRunMax])
+{
+    int n = 0;
+    for (; p && p->kind == PartKindWing && n < WingRunMax; p = p->next) run[n++] = static_cast<wing*>(p);
+    return n;
+}
+
+void planwings(dynamicsystem* d, wingplan& plan)
+{
+    plan.runcount = 0;
+    int used = 0;
+    for (object* p = d->parts; p && plan.runcount < WingPlanBatches;) {
+        if (p->kind != PartKindWing) {
+            p = p->next;
+            continue;
+        }
+        wing* run[WingRunMax];
+        const int n = takewingrun(p, run);
+        const int got = WingGatherRun(run, n, plan.batches + used, WingPlanBatches - used);
+        plan.runs[plan.runcount++] = {got < 0 ? -1 : used, got < 0 ? 0 : got};
+        if (got > 0) used += got;
+    }
+}
+
+// Each part's force model in list order; a run of wings goes four at a time, with the
+// constants of the plan when there is one.
+void advanceparts(dynamicsystem* d, float h, const wingplan* plan)
+{
+    int runindex = 0;
+    for (object* p = d->parts; p;) {
+        switch (p->kind) {
+        case PartKindWing: {
+            wing* run[WingRunMax];
+            const int n = takewingrun(p, run);
+            if (plan && runindex < plan->runcount && plan->runs[runindex].first >= 0)
+                WingAdvanceRun(run, n, d, h, plan->batches + plan->runs[runindex].first, plan->runs[runindex].count);
+            else
+                WingAdvanceRun(run, n, d, h);
+            runindex++;
+            continue;
+        }
+        case PartKindTip: TipAdvance(static_cast<tip*>(p), d, h); break;
+        case PartKindFuselage: FuselageAdvance(static_cast<fuselage*>(p), d, h); break;
+        default: p->Advance(d, h); break;
+        }
+        p = p->next;
+    }
 }
 
 // What a substep changes and must give back when it produced a non-finite number.
@@ -128,11 +206,15 @@ void restoremotion(dynamicsystem* d, const motion& m)
     DynamicSystemBuildMatrices(d);
 }
 
+// x * 0 is 0 for every finite x and NaN for an infinity or a NaN.
+inline float zeroiffinite(vec3 v) { return v.x * 0.0f + v.y * 0.0f + v.z * 0.0f; }
+
 bool finitemotion(const dynamicsystem* d)
 {
-    return vecfinite(d->position) && vecfinite(d->velocity) && vecfinite(d->body_angular_velocity) &&
-           vecfinite(d->angular_velocity) && vecfinite(d->forward) && vecfinite(d->side) &&
-           vecfinite(d->up) && vecfinite(d->acceleration) && vecfinite(d->angular_acceleration);
+    return zeroiffinite(d->position) + zeroiffinite(d->velocity) + zeroiffinite(d->body_angular_velocity) +
+               zeroiffinite(d->angular_velocity) + zeroiffinite(d->forward) + zeroiffinite(d->side) +
+               zeroiffinite(d->up) + zeroiffinite(d->acceleration) + zeroiffinite(d->angular_acceleration) ==
+           0;
 }
 
 // Level, at rest, lowered onto the ground below (or 2.2 m down when there is none).
@@ -274,9 +356,7 @@ void crash(dynamicsystem* d)
     if (!(d->state & DynamicsCrashed)) d->state = DynamicsCrashed;
 }
 
-}   // namespace
-
-void DynamicSystemSubstep(dynamicsystem* d, float h)
+void substep(dynamicsystem* d, float h, const wingplan* plan)
 {
     const motion before = savemotion(d);
 
@@ -291,7 +371,7 @@ void DynamicSystemSubstep(dynamicsystem* d, float h)
     d->air_velocity = d->velocity + w;
     d->body_air_velocity = MatrixTurn(d->world_to_body, d->air_velocity);
 
-    for (object* p = d->parts; p; p = p->next) p->Advance(d, h);
+    advanceparts(d, h, plan);
 
     d->body_torque += MatrixTurn(d->world_to_body, d->world_torque);
     d->acceleration = (1 / d->mass) * (d->world_force + MatrixTurn(d->body_to_world, d->body_force)) +
@@ -324,6 +404,10 @@ void DynamicSystemSubstep(dynamicsystem* d, float h)
     }
     if (d->state & DynamicsCrashed) DynamicSystemResetParts(d);
 }
+
+}   // namespace
+
+void DynamicSystemSubstep(dynamicsystem* d, float h) { substep(d, h, nullptr); }
 
 // ---------------------------------------------------------------------------------------------
 // Entry points
@@ -434,9 +518,12 @@ void SimulationStep(simulation* s, AircraftState* a)
         } else {
             const int n = std::max(1, int(std::floor(1000 * limited)));
             const float h = limited / float(n);
+            // No wing field changes during the step: its wings' constants are gathered once.
+            static wingplan plan;
+            planwings(d, plan);
             for (int i = 0; i < n; i++) {
                 LoadQueueRewind();
-                DynamicSystemSubstep(d, h);
+                substep(d, h, &plan);
             }
         }
         DynamicSystemStorePose(d, a);

@@ -1,12 +1,15 @@
 // Lifting surfaces and the body: wing (with the flap and brake it drives) and fuselage.
 #include "dynamics/wing.h"
 
+#include "dynamics/lanes.h"
 #include "dynamics/partforce.h"
 #include "dynamics/simulation.h"
 #include "dynamics/vecmath.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 void wing::Init(dynamicsystem* d) { WingInit(this, d); }
 void wing::Advance(dynamicsystem* d, float dt) { WingAdvance(this, d, dt); }
@@ -28,56 +31,293 @@ void WingInit(wing* w, dynamicsystem* d)
     }
 }
 
-void WingAdvance(wing* w, dynamicsystem* d, float)
+namespace {
+
+// Four wings side by side, one in each lane, each running exactly the single-wing formula.
+inline constexpr int WingLanes = LaneCount;
+
+struct vec3lanes {
+    lanes x, y, z;
+};
+
+inline vec3lanes operator+(vec3lanes a, vec3lanes b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline vec3lanes operator-(vec3lanes a, vec3lanes b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline vec3lanes operator*(lanes k, vec3lanes a) { return {k * a.x, k * a.y, k * a.z}; }
+inline lanes dot(vec3lanes a, vec3lanes b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline vec3lanes cross(vec3lanes a, vec3lanes b)
 {
-    const float x = ChannelValue(ControlChannels, w->Channel);
-    const float deflect = PartCubic(x, w->C0, w->C1, w->C2, w->C3);
-    if (w->flap_link) *w->flap_link = deflect;
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline vec3lanes select(lanemask m, vec3lanes a, vec3lanes b)
+{
+    return {m ? a.x : b.x, m ? a.y : b.y, m ? a.z : b.z};
+}
+using ::broadcast;
+inline vec3lanes broadcast(vec3 v) { return {broadcast(v.x), broadcast(v.y), broadcast(v.z)}; }
 
-    // The spoiler works only at or below -0.2.
-    float b = 0;
-    if (w->brake_link) {
-        b = ChannelValue(ControlChannels, w->ChannelB);
-        if (b > -0.2f) b = 0;
-        *w->brake_link = b;
+// Up to four wings with their control deflections and spoiler values; unused lanes read a wing
+// of zeros, which gives zeros.
+struct wingbatch {
+    const wing* lane[WingLanes];
+    alignas(16) float deflect[WingLanes];
+    alignas(16) float brakevalue[WingLanes];
+    alignas(16) int32_t braking[WingLanes];
+    wing* wings[WingLanes];
+    int count;
+};
+
+const wing ZeroWing;
+
+// Four consecutive floats of the four lane wings, from the field at offset bytes, turned into
+// one row per field: rows[i] holds field i of every lane.
+// Four vectors of four turned into four: out[i][k] = in[k][i]. Turns a field of every lane into
+// the fields of one lane and back.
+void transpose(const lanes (&in)[4], lanes (&out)[4])
+{
+    const lanes t0 = __builtin_shufflevector(in[0], in[1], 0, 4, 1, 5);
+    const lanes t1 = __builtin_shufflevector(in[2], in[3], 0, 4, 1, 5);
+    const lanes t2 = __builtin_shufflevector(in[0], in[1], 2, 6, 3, 7);
+    const lanes t3 = __builtin_shufflevector(in[2], in[3], 2, 6, 3, 7);
+    out[0] = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
+    out[1] = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
+    out[2] = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
+    out[3] = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
+}
+
+// Four consecutive floats of the four lane wings, from the field at offset bytes, as one row
+// per field: rows[i] holds field i of every lane.
+void gatherfields(const wingbatch& b, size_t offset, lanes (&rows)[4])
+{
+    lanes r[WingLanes];
+    for (int k = 0; k < WingLanes; k++)
+        std::memcpy(&r[k], reinterpret_cast<const char*>(b.lane[k]) + offset, sizeof r[k]);
+    transpose(r, rows);
+}
+
+// The gathers read these runs of consecutive floats (the part classes are polymorphic, which
+// makes offsetof conditionally supported; GCC and Clang give the plain layout offset).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+#define ZR_FOLLOWS(a, b) static_assert(offsetof(wing, b) == offsetof(wing, a) + sizeof(wing::a))
+ZR_FOLLOWS(X, xw);
+ZR_FOLLOWS(xw, Y);
+ZR_FOLLOWS(Y, yw);
+ZR_FOLLOWS(yw, Z);
+ZR_FOLLOWS(Z, zw);
+ZR_FOLLOWS(zw, R);
+ZR_FOLLOWS(Ca0, Ca1);
+ZR_FOLLOWS(Ca6, Cw0);
+ZR_FOLLOWS(Cw5, C0);
+ZR_FOLLOWS(C3, Cw00);
+ZR_FOLLOWS(Cw00, Ca00);
+ZR_FOLLOWS(Ca00, Ccr);
+ZR_FOLLOWS(Ccr, Ccw);
+ZR_FOLLOWS(Ccw, Cca);
+ZR_FOLLOWS(Area, Rl);
+ZR_FOLLOWS(Bl, Bd);
+ZR_FOLLOWS(V, Vn);
+ZR_FOLLOWS(L, D);
+ZR_FOLLOWS(Z0, Ca0);
+ZR_FOLLOWS(Edge, Slope);
+ZR_FOLLOWS(Slope, Loss);
+ZR_FOLLOWS(Loss, Factor);
+#undef ZR_FOLLOWS
+inline constexpr size_t FrameAt = offsetof(wing, X), CoefficientsAt = offsetof(wing, Ca0);
+inline constexpr size_t AreaAt = offsetof(wing, Area), EdgeAt = offsetof(wing, Edge), SpoilerAt = offsetof(wing, Bl);
+static_assert(CoefficientsAt + 24 * sizeof(float) <= sizeof(wing) && SpoilerAt + 4 * sizeof(float) <= sizeof(wing));
+#pragma GCC diagnostic pop
+
+void gatherbatch(const wingbatch& b, wingconstants& c)
+{
+    for (int k = 0; k < WingLanes; k++) c.lane[k] = b.lane[k];
+    for (int i = 0; i < 4; i++) gatherfields(b, FrameAt + i * 4 * sizeof(float), c.frame[i]);
+    for (int i = 0; i < 6; i++) gatherfields(b, CoefficientsAt + i * 4 * sizeof(float), c.coefficients[i]);
+    gatherfields(b, AreaAt, c.area);
+    gatherfields(b, EdgeAt, c.stall);
+    gatherfields(b, SpoilerAt, c.spoiler);
+}
+
+// Unused lanes read a wing of zeros, which gives zeros.
+void padbatch(wingbatch& b)
+{
+    for (int k = b.count; k < WingLanes; k++) {
+        b.lane[k] = &ZeroWing;
+        b.deflect[k] = b.brakevalue[k] = 0;
+        b.braking[k] = 0;
     }
-    if (!(w->Area > 0.002f)) return;
+}
 
-    w->Cw0 = w->Ccw * deflect * deflect + w->Cw00;
-    w->Ca0 = w->Cca * deflect + w->Ca00;
+bool samelanes(const wingbatch& b, const wingconstants& c)
+{
+    for (int k = 0; k < WingLanes; k++)
+        if (b.lane[k] != c.lane[k]) return false;
+    return true;
+}
+
+// The force formula for the wings of the batch, then each wing's fields written back and its
+// force and torque added in the batch's order. gathered holds the batch's constants, or is
+// null (or another batch's) when they are to be gathered now.
+void runbatch(wingbatch& b, dynamicsystem* d, const wingconstants* gathered)
+{
+    padbatch(b);
+    wingconstants now;
+    if (!gathered || !samelanes(b, *gathered)) {
+        gatherbatch(b, now);
+        gathered = &now;
+    }
+    const auto& frame = gathered->frame;
+    const auto& Ca = gathered->coefficients;
+    const auto& more = gathered->area;
+    const auto& edge = gathered->stall;
+    const auto& spoiler = gathered->spoiler;
+    // Ca0 Ca1 Ca2 Ca3 | Ca4 Ca5 Ca6 Cw0 | Cw1 Cw2 Cw3 Cw4 | Cw5 C0 C1 C2 | C3 Cw00 Ca00 Ccr | Ccw Cca . .
+    const lanes Ca1 = Ca[0][1], Ca2 = Ca[0][2], Ca3 = Ca[0][3], Ca4 = Ca[1][0], Ca5 = Ca[1][1], Ca6 = Ca[1][2];
+    const lanes Cw1 = Ca[2][0], Cw2 = Ca[2][1], Cw3 = Ca[2][2], Cw4 = Ca[2][3], Cw5 = Ca[3][0];
+    const lanes Cw00 = Ca[4][1], Ca00 = Ca[4][2], Ccr = Ca[4][3], Ccw = Ca[5][0], Cca = Ca[5][1];
+    const vec3lanes X = {frame[0][0], frame[0][1], frame[0][2]};
+    const vec3lanes Y = {frame[1][0], frame[1][1], frame[1][2]};
+    const vec3lanes Z = {frame[2][0], frame[2][1], frame[2][2]};
+    const vec3lanes R = {frame[3][0], frame[3][1], frame[3][2]};
+    const lanes Area = more[0];
+    const vec3lanes Rl = {more[1], more[2], more[3]};
+    const lanes Edge = edge[0], Slope = edge[1], Loss = edge[2], Factor = edge[3];
+    const lanes Bl = spoiler[0], Bd = spoiler[1];
+
+    const lanes one = broadcast(1.0f), zero = {};
+    lanes deflect, brakevalue;
+    lanemask braking;
+    std::memcpy(&deflect, b.deflect, sizeof deflect);
+    std::memcpy(&brakevalue, b.brakevalue, sizeof brakevalue);
+    std::memcpy(&braking, b.braking, sizeof braking);
+
+    const lanes Cw0 = Ccw * deflect * deflect + Cw00;
+    const lanes Ca0 = Cca * deflect + Ca00;
     // The control turns the wing's frame about Y; theta stands for the sine.
-    const float theta = w->Ccr * deflect;
-    const float c = 1 - theta * theta / 2;
-    w->X0 = c * w->X + theta * w->Z;
-    w->Z0 = theta * w->X - c * w->Z;
+    const lanes theta = Ccr * deflect;
+    const lanes c = one - theta * theta / 2;
+    const vec3lanes X0 = c * X + theta * Z;
+    const vec3lanes Z0 = theta * X - c * Z;
 
-    w->V = cross(d->body_angular_velocity, w->R) + d->body_air_velocity + w->Factor * d->slipstream;
-    const float speed = length(w->V);
-    w->Vn = speed == 0 ? vec3{} : (1 / speed) * w->V;
+    const vec3lanes V = cross(broadcast(d->body_angular_velocity), R) + broadcast(d->body_air_velocity) +
+                        Factor * broadcast(d->slipstream);
+    const lanes speed = squareroot(dot(V, V));
+    const vec3lanes Vn = select(speed == zero, vec3lanes{}, (one / speed) * V);
 
-    const float u = dot(w->X0, w->Vn);
-    const float span = dot(w->Y, w->Vn);
-    const float a = dot(w->Vn, w->Z0);
-    const float aa = std::fabs(a);
-    float Ca = (w->Ca0 - a * (w->Ca1 + w->Ca2 * aa + w->Ca3 * a * a + w->Ca4 * aa * aa * aa)) *
-               (1 + w->Ca5 * u) * (1 + w->Ca6 * span * span);
-    const float Cw = (w->Cw0 + w->Cw1 * u + w->Cw2 * span * span + w->Cw3 * a * a) * (1 - w->Cw4 * a) +
-                     w->Cw5 * Ca * Ca;
-    if (aa > w->Edge) {
-        const float t = std::min((aa - w->Edge) * w->Slope, 1.0f);
-        Ca *= 1 - t * w->Loss * std::fabs(u);
-    }
+    const lanes u = dot(X0, Vn);
+    const lanes span = dot(Y, Vn);
+    const lanes a = dot(Vn, Z0);
+    const lanes aa = absolute(a);
+    lanes Cl = (Ca0 - a * (Ca1 + Ca2 * aa + Ca3 * a * a + Ca4 * aa * aa * aa)) * (one + Ca5 * u) *
+               (one + Ca6 * span * span);
+    const lanes Cw = (Cw0 + Cw1 * u + Cw2 * span * span + Cw3 * a * a) * (one - Cw4 * a) + Cw5 * Cl * Cl;
+    const lanes over = (aa - Edge) * Slope;
+    const lanes t = one < over ? one : over;
+    Cl = aa > Edge ? Cl * (one - t * Loss * absolute(u)) : Cl;
 
-    const float q = 0.5f * d->density * w->Area;
-    w->D = (-q * Cw * speed) * w->V;
-    w->L = (q * Ca * speed * speed) * (w->Z0 - a * w->Vn);
-    if (w->brake_link) {
-        w->L = (1 + b * w->Bl) * w->L;
-        w->D += (0.5f * d->density * w->Bd * b * speed) * w->V;
-    }
+    const lanes q = broadcast(0.5f * d->density) * Area;
+    vec3lanes D = (-q * Cw * speed) * V;
+    vec3lanes L = (q * Cl * speed * speed) * (Z0 - a * Vn);
+    L = select(braking, (one + brakevalue * Bl) * L, L);
+    D = select(braking, D + (broadcast(0.5f * d->density) * Bd * brakevalue * speed) * V, D);
+
+    // Back to one vector per wing: each holds fields that lie one after the other in the wing.
+    lanes velocity[4], lift[4], tails[4], zaxis[4], xaxis[4];
+    transpose({V.x, V.y, V.z, Vn.x}, velocity);
+    transpose({L.x, L.y, L.z, D.x}, lift);
+    transpose({Vn.y, Vn.z, D.y, D.z}, tails);
+    transpose({Z0.x, Z0.y, Z0.z, Ca0}, zaxis);
+    transpose({X0.x, X0.y, X0.z, Cw0}, xaxis);
     // Lift acts at Rl, drag at R.
-    d->body_force += w->L + w->D;
-    d->body_torque += cross(w->Rl, w->L) + cross(w->R, w->D);
+    const vec3lanes F = L + D, T = cross(Rl, L) + cross(R, D);
+    lanes force[4], torque[4];
+    transpose({F.x, F.y, F.z, T.x}, force);
+    transpose({T.y, T.z, zero, zero}, torque);
+
+    // The body's accumulators, added to wing after wing in the batch's order.
+    lanes sum0 = {d->body_force.x, d->body_force.y, d->body_force.z, d->body_torque.x};
+    lanes sum1 = {d->body_torque.y, d->body_torque.z, 0, 0};
+    for (int k = 0; k < b.count; k++) {
+        wing* w = b.wings[k];
+        std::memcpy(&w->V, &velocity[k], 4 * sizeof(float));     // V, Vn.x
+        std::memcpy(&w->Vn.y, &tails[k], 2 * sizeof(float));     // Vn.y, Vn.z
+        std::memcpy(&w->L, &lift[k], 4 * sizeof(float));         // L, D.x
+        std::memcpy(&w->D.y, &tails[k][2], 2 * sizeof(float));   // D.y, D.z
+        std::memcpy(&w->Z0, &zaxis[k], 4 * sizeof(float));       // Z0, Ca0
+        std::memcpy(&w->X0, &xaxis[k], 3 * sizeof(float));
+        w->Cw0 = xaxis[k][3];
+        sum0 += force[k];
+        sum1 += torque[k];
+    }
+    d->body_force = {sum0[0], sum0[1], sum0[2]};
+    d->body_torque = {sum0[3], sum1[0], sum1[1]};
+    b.count = 0;
+}
+
+// The wings of a run that have an area to lift with, four to a batch.
+template <class BatchFull>
+void batchrun(wing* const* wings, int count, wingbatch& b, BatchFull full)
+{
+    b.count = 0;
+    for (int i = 0; i < count; i++) {
+        wing* w = wings[i];
+        if (!(w->Area > 0.002f)) continue;
+        const int k = b.count++;
+        b.wings[k] = w;
+        b.lane[k] = w;
+        if (b.count == WingLanes) full();
+    }
+    if (b.count > 0) full();
+}
+
+}   // namespace
+
+int WingGatherRun(wing* const* wings, int count, wingconstants* out, int room)
+{
+    wingbatch b;
+    int n = 0;
+    batchrun(wings, count, b, [&] {
+        padbatch(b);
+        if (n < room) gatherbatch(b, out[n]);
+        n++;
+        b.count = 0;
+    });
+    return n <= room ? n : -1;
+}
+
+void WingAdvance(wing* w, dynamicsystem* d, float dt) { WingAdvanceRun(&w, 1, d, dt); }
+
+void WingAdvanceRun(wing* const* wings, int count, dynamicsystem* d, float, const wingconstants* gathered,
+                    int gatheredcount)
+{
+    wingbatch b;
+    b.count = 0;
+    int batches = 0;
+    for (int i = 0; i < count; i++) {
+        wing* w = wings[i];
+        const float x = ChannelValue(ControlChannels, w->Channel);
+        const float deflect = PartCubic(x, w->C0, w->C1, w->C2, w->C3);
+        if (w->flap_link) *w->flap_link = deflect;
+
+        // The spoiler works only at or below -0.2.
+        float brakevalue = 0;
+        if (w->brake_link) {
+            brakevalue = ChannelValue(ControlChannels, w->ChannelB);
+            if (brakevalue > -0.2f) brakevalue = 0;
+            *w->brake_link = brakevalue;
+        }
+        if (!(w->Area > 0.002f)) continue;
+        const int k = b.count++;
+        b.wings[k] = w;
+        b.lane[k] = w;
+        b.deflect[k] = deflect;
+        b.brakevalue[k] = brakevalue;
+        b.braking[k] = w->brake_link ? -1 : 0;
+        if (b.count == WingLanes) {
+            runbatch(b, d, batches < gatheredcount ? gathered + batches : nullptr);
+            batches++;
+        }
+    }
+    if (b.count > 0) runbatch(b, d, batches < gatheredcount ? gathered + batches : nullptr);
 }
 
 void FuselageAdvance(fuselage* f, dynamicsystem* d, float)

@@ -246,6 +246,7 @@ void FrontEndGo(const char*)
         return;
     }
     loadingoverlay();
+    FrontEndReleaseTiles();
     GameStartFlight();
 }
 

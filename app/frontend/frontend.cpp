@@ -98,6 +98,15 @@ void drawtile(zrgltexture* tile, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
     glEnd();
 }
 
+// Loads the tiles not held; a tile that fails stays empty and is tried again at the next restore.
+void loadtiles()
+{
+    for (int32_t i = 0; i < FrontEndTileCount; i++)
+        if (!FrontEndTiles[i])
+            FrontEndTiles[i] = zrgl_loadtexture(TilePaths[i], zrgl_formatrgb, zrgl_filternearest,
+                                                zrgl_wrapclamp, zrgl_wrapclamp, 0, 0);
+}
+
 void searchdevices()
 {
     InputDevicesSearched = 1;
@@ -153,9 +162,8 @@ void FrontEndSetup()
         if (a->function) zrnode_registerfunction(a->name, a->function);
         if (a->event) zrnode_registerevent(a->name, a->event);
     }
-    for (int32_t i = 0; i < FrontEndTileCount; i++)
-        FrontEndTiles[i] = zrgl_loadtexture(TilePaths[i], zrgl_formatrgb, zrgl_filternearest,
-                                            zrgl_wrapclamp, zrgl_wrapclamp, 0, 0);
+    for (zrgltexture*& tile : FrontEndTiles) tile = nullptr;   // a fresh texture table
+    loadtiles();
     char path[FrontEndPathSize];
     snprintf(path, sizeof path, "%s.zrd", zrsystemstate.appname ? zrsystemstate.appname : "");
     zrnode_loadfile(path, zrdisplay_instance);
@@ -173,10 +181,19 @@ void FrontEndRestore()
     }
     zrdisplay_open();
     FrontEndWaitScreen("initializing, please wait...");
+    loadtiles();
     for (zrgltexture* tile : FrontEndTiles) zrgl_uploadtexture(tile);
     zrgl_uploadtexture(zrmousestate.cursortexture);
     if (!InputDevicesSearched || !CurrentInputDevice) searchdevices();
     if (zrgraphic* screen = zrdisplay_screen()) screen->update();
+}
+
+void FrontEndReleaseTiles()
+{
+    for (zrgltexture*& tile : FrontEndTiles) {
+        zrgl_releasetexture(tile);
+        tile = nullptr;
+    }
 }
 
 void FrontEndFrame()

@@ -15,7 +15,9 @@ enum {
 };
 
 // The background: 4 columns of 3 tiles, tile i in column i / 3 and row i mod 3 from the top.
+// Nobody sees it during a flight: the start lets the tiles go and the restore loads them again.
 extern zrgltexture* FrontEndTiles[FrontEndTileCount];
+void FrontEndReleaseTiles();
 
 extern char AircraftList[FrontEndListSize];
 extern char SceneryList[FrontEndListSize];

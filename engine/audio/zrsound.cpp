@@ -199,7 +199,7 @@ void zrsound_loadall()
     for (zrsoundslot& s : zrsound_slots) {
         if (!s.name[0]) continue;
         zrsystem_log("directsound:  loading sound %d %s=", int(++number), s.name);
-        if (s.image && s.buffer) {
+        if (s.buffer) {
             zrsystem_log("already loaded\n");
             continue;
         }
@@ -210,6 +210,9 @@ void zrsound_loadall()
             zrsystem_log("fail\n");
             continue;
         }
+        // The device holds its own copy of the samples: the file's bytes are not needed again.
+        std::free(s.image);
+        s.image = nullptr;
         zrsystem_log("(in software) cpu=0\n");
     }
 }

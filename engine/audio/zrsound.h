@@ -17,7 +17,7 @@ struct zrsoundslot {
     int32_t looping = 0;
     uint32_t filesize = 0;
     float position[3] = {};
-    unsigned char* image = nullptr;   // the whole WAV file, while loaded
+    unsigned char* image = nullptr;   // the whole WAV file, only while it loads
     uint32_t source = 0;              // device handles, 0 when not loaded
     uint32_t buffer = 0;
     char name[zrsound_namesize] = {};   // empty: a free slot

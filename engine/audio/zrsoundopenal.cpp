@@ -6,6 +6,7 @@
 #include "engine/audio/zrsound.h"
 
 #include <AL/alext.h>
+#include <AL/efx.h>
 
 #include <cmath>
 
@@ -27,8 +28,9 @@ ALCdevice* zrsoundopenal::opendevice() { return alcOpenDevice(nullptr); }
 
 const ALCint* zrsoundopenal::contextattributes()
 {
-    // No head-related filtering: plain panning between the speakers.
-    static const ALCint attributes[] = {ALC_HRTF_SOFT, ALC_FALSE, 0};
+    // No head-related filtering: plain panning between the speakers. No effect sends either:
+    // each of the mixer's voices would carry their state (about 0.8 MB in all) for nothing.
+    static const ALCint attributes[] = {ALC_HRTF_SOFT, ALC_FALSE, ALC_MAX_AUXILIARY_SENDS, 0, 0};
     return attributes;
 }
 

@@ -350,6 +350,33 @@ void buildtree(zrcollisionworld* w)
                  w->minleafsize[0], w->minleafsize[1], w->minleafsize[2]);
 }
 
+// Moves the nodes in use into a block of their own size. Children and the chained faces point
+// into the block; the areas lie elsewhere and stay.
+void shrinknodes(zrcollisionworld* w)
+{
+    const int32_t used = (int32_t)(w->nodecursor - w->nodes);
+    if (used <= 0 || used >= zrcollision_maxnodes) return;
+    zrcollisionnode* nodes = nullptr;
+    zrsystem_reserve(&nodes, used * (int32_t)sizeof(zrcollisionnode), "colloctn");
+    if (!nodes) return;
+    std::memcpy(static_cast<void*>(nodes), w->nodes, (size_t)used * sizeof(zrcollisionnode));
+    const auto moved = [&](auto* old) {
+        using type = decltype(old);
+        if (!old) return old;
+        const ptrdiff_t offset = reinterpret_cast<char*>(old) - reinterpret_cast<char*>(w->nodes);
+        return reinterpret_cast<type>(reinterpret_cast<char*>(nodes) + offset);
+    };
+    for (int32_t i = 0; i < used; i++) {
+        zrcollisionnode& n = nodes[i];
+        n.low = moved(n.low);
+        n.high = moved(n.high);
+        for (zrcollisionplane& f : n.faces) f.next = moved(f.next);
+    }
+    zrsystem_release(&w->nodes);
+    w->nodes = nodes;
+    w->nodecursor = nodes + used;
+}
+
 }   // namespace
 
 void zrcollision_initnode(zrcollisionworld*, zrcollisionnode* node)
@@ -470,11 +497,15 @@ void zrcollision_build(zrcollisionworld* w, const zrcollisionsource* source, con
     zrsystem_reserve(&w->nodes, zrcollision_maxnodes * (int32_t)sizeof(zrcollisionnode), "colloctn");
     if (!w->nodes) return;
     buildtree(w);
-
     const int64_t bytes = (int64_t)w->trianglecount * (int64_t)sizeof(zrcollisiontriangle) +
                           (int64_t)w->areacount * (int64_t)sizeof(zrcollisionarea) +
                           (int64_t)w->planecount * (int64_t)sizeof(zrcollisionplane) +
                           (int64_t)w->nodecount * (int64_t)sizeof(zrcollisionnode);
+    // The queries read the areas, never the triangles they were cut from; and a scenery
+    // rarely needs more than a fraction of the node pool.
+    zrsystem_release(&w->tris);
+    shrinknodes(w);
+
     zrsystem_log("zrcollision:  total mem=%d bytes\n", (int32_t)std::min<int64_t>(bytes, INT32_MAX));
     zrsystem_log("zrcollision:  time=%dmus\n", (int32_t)(zrsystem_microseconds() - t0));
 }

@@ -52,8 +52,9 @@ struct zrcollisionnode {
 };
 
 struct zrcollisionworld {
-    zrcollisiontriangle* tris;       // reserve "triangles"
-    zrcollisionnode* nodes;          // reserve "colloctn", zrcollision_maxnodes records
+    zrcollisiontriangle* tris;       // reserve "triangles", only while the tree is built
+    zrcollisionnode* nodes;          // reserve "colloctn": zrcollision_maxnodes records while
+                                     // the tree is built, then the nodes in use
     zrcollisionarea* areas;          // reserve "collarea"
     zrcollisionplane* edgeplanes;    // reserve "collcp"
     zrcollisionnode* nodecursor;

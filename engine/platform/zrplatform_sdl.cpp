@@ -116,6 +116,10 @@ int zrplatform_init()
     SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "1");
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    // A double click is two presses on one spot, as on a desktop. SDL's default of 32 pixels
+    // (meant for touch) made a quick click on the neighbouring radio button or check box a
+    // double click, which the widgets ignore: the click was lost.
+    SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "2");
     nodisplay = false;
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0) {
         lasterror = SDL_GetError();

@@ -109,9 +109,11 @@ uint8_t zrsystem_cpucount(uint8_t* logical, uint8_t* physical)
     return status;
 }
 
-// Time-stamp ticks over 0.1 s of the microsecond clock.
+// Time-stamp ticks per microsecond over 10 ms of the microsecond clock. The clock's 1 us steps
+// leave the result within 0.01 %; a longer busy wait would only delay the start.
 static uint32_t measuremhz()
 {
+    const uint32_t MeasureUs = 10000;
     uint32_t t0 = zrsystem_microseconds();
     uint32_t t1;
     do {
@@ -119,10 +121,14 @@ static uint32_t measuremhz()
     } while ((uint32_t)(t1 - t0) <= 1000);
     uint64_t start = 0;
     zrsystem_timestampstart(&start);
-    while ((uint32_t)(zrsystem_microseconds() - t1) <= 100000) {
-    }
+    uint32_t t2;
+    do {
+        t2 = zrsystem_microseconds();
+    } while ((uint32_t)(t2 - t1) <= MeasureUs);
     uint32_t ticks = zrsystem_timestampelapsed(&start);
-    return ticks / 100000;
+    // Divided by the time that passed: a pause of the thread at the end of the wait counts in
+    // both.
+    return ticks / (uint32_t)(t2 - t1);
 }
 
 static zrmemorystatus readmemory()

@@ -3,7 +3,9 @@
 // outermost batching scope ends, so a screen of widgets costs a handful of draws instead of
 // one per step. A step joins an earlier batch of its state only when nothing drawn since that
 // batch touches the same pixels (an overlap grid of small cells keeps track), so the picture
-// keeps the order in which the steps came. Outside any scope each step is drawn at once.
+// keeps the order in which the steps came. Before the batches are drawn, what a later opaque
+// rectangle paints over is left out (a software rasteriser pays for every pixel it fills).
+// Outside any scope each step is drawn at once.
 #include "gui/widgets/zrdraw.h"
 
 #include "engine/gl/zrgltext.h"
@@ -22,6 +24,8 @@ enum {
     zrbatch_cellshift = 4,     // cells of 16 x 16 pixels
     zrbatch_gridcells = 256,   // cells along each side; pixels beyond fall in the edge cells
     zrbatch_stride = 8,        // floats per vertex: x, y, r, g, b, a, s, t
+    zrcover_minarea = 1024,    // pixels; smaller opaque rectangles hide nothing
+    zrcover_maxpieces = 64,    // a rectangle cut around covers stops being cut at this many
 };
 
 struct zrbox {
@@ -49,6 +53,13 @@ struct zrbatch {
     std::vector<float> vertices;
 };
 
+// An opaque rectangle that paints over whatever was drawn under it before: it is the step
+// numbered step of the batch numbered batch.
+struct zrcover {
+    zrbox box;
+    size_t batch, step;
+};
+
 // The batch that last drew into a cell, valid while its generation is the current one.
 struct zrgridcell {
     uint32_t generation;
@@ -72,6 +83,10 @@ struct zrbatcher {
     // A quarter turn to the left about (turnx, turny) for text that reads upward.
     bool turned = false;
     int32_t turnx = 0, turny = 0;
+    // Scratch space of the pass that leaves out covered pixels, kept from frame to frame.
+    std::vector<zrcover> covers;
+    std::vector<zrbox> pieces;
+    std::vector<float> kept;
 };
 
 zrbatcher batcher;
@@ -125,28 +140,33 @@ zrbatch& newbatch(const zrbatchkey& key)
     return b;
 }
 
-// Adds count vertices (zrbatch_stride floats each) drawn as mode with texture.
-void emit(GLenum mode, const zrgltexture* texture, const float* v, int32_t count)
+// The pixels a step of count vertices can touch: a quad's area, a line's pixels through their
+// centres.
+zrbox stepbox(GLenum mode, const float* v, int32_t count)
 {
-    syncstate();
-    // The pixels the step can touch: a quad's area, a line's pixels through their centres.
     float minx = v[0], maxx = v[0], miny = v[1], maxy = v[1];
-    bool opaque = true;
-    for (int32_t i = 0; i < count; i++) {
+    for (int32_t i = 1; i < count; i++) {
         const float* q = v + i * zrbatch_stride;
         minx = std::min(minx, q[0]);
         maxx = std::max(maxx, q[0]);
         miny = std::min(miny, q[1]);
         maxy = std::max(maxy, q[1]);
-        opaque = opaque && q[5] == 1.0f;
     }
-    zrbox box;
     if (mode == GL_LINES)
-        box = {(int32_t)std::floor(minx), (int32_t)std::floor(miny),
-               (int32_t)std::floor(maxx) + 1, (int32_t)std::floor(maxy) + 1};
-    else
-        box = {(int32_t)std::floor(minx), (int32_t)std::floor(miny), (int32_t)std::ceil(maxx),
-               (int32_t)std::ceil(maxy)};
+        return {(int32_t)std::floor(minx), (int32_t)std::floor(miny),
+                (int32_t)std::floor(maxx) + 1, (int32_t)std::floor(maxy) + 1};
+    return {(int32_t)std::floor(minx), (int32_t)std::floor(miny), (int32_t)std::ceil(maxx),
+            (int32_t)std::ceil(maxy)};
+}
+
+// Adds count vertices (zrbatch_stride floats each) drawn as mode with texture.
+void emit(GLenum mode, const zrgltexture* texture, const float* v, int32_t count)
+{
+    syncstate();
+    zrbox box = stepbox(mode, v, count);
+    bool opaque = true;
+    for (int32_t i = 0; i < count; i++)
+        opaque = opaque && v[i * zrbatch_stride + 5] == 1.0f;
 
     zrbatchkey key = {mode, texture, false, false, {}};
     key.blend = batcher.blending && !(opaque && (!texture || opaquetexture(texture)));
@@ -235,6 +255,169 @@ float* linevertices(float* out, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
     return vertex(out, (float)x1 + 0.5f, (float)y1 + 0.5f, c, 0, 0);
 }
 
+
+// ---------------------------------------------------------------------------------------------
+// Leaving out what is painted over
+
+int64_t area(const zrbox& b)
+{
+    return b.x0 < b.x1 && b.y0 < b.y1 ? (int64_t)(b.x1 - b.x0) * (b.y1 - b.y0) : 0;
+}
+
+zrbox intersection(const zrbox& a, const zrbox& b)
+{
+    return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1),
+            std::min(a.y1, b.y1)};
+}
+
+bool inside(const zrbox& inner, const zrbox& outer)
+{
+    return inner.x0 >= outer.x0 && inner.y0 >= outer.y0 && inner.x1 <= outer.x1 &&
+           inner.y1 <= outer.y1;
+}
+
+// The pixels a quad fills when it is a rectangle upright on the pixel grid: its corners on
+// whole pixels, the first and third opposite.
+bool pixelrect(const float* v, zrbox* box)
+{
+    const float* a = v;
+    const float* b = v + zrbatch_stride;
+    const float* c = v + 2 * zrbatch_stride;
+    const float* d = v + 3 * zrbatch_stride;
+    if (a[0] == c[0] || a[1] == c[1] || a[0] != std::floor(a[0]) || a[1] != std::floor(a[1]) ||
+        c[0] != std::floor(c[0]) || c[1] != std::floor(c[1]))
+        return false;
+    const bool upright = (b[0] == a[0] && b[1] == c[1] && d[0] == c[0] && d[1] == a[1]) ||
+                         (b[0] == c[0] && b[1] == a[1] && d[0] == a[0] && d[1] == c[1]);
+    if (!upright)
+        return false;
+    *box = {(int32_t)std::min(a[0], c[0]), (int32_t)std::min(a[1], c[1]),
+            (int32_t)std::max(a[0], c[0]), (int32_t)std::max(a[1], c[1])};
+    return true;
+}
+
+// A rectangle of one colour and no texture: it may be drawn as several smaller ones.
+bool plainrect(const zrbatch& b, const float* v, zrbox* box)
+{
+    if (b.key.texture || !pixelrect(v, box))
+        return false;
+    for (int32_t i = 1; i < 4; i++)
+        for (int32_t k = 2; k < 6; k++)
+            if (v[i * zrbatch_stride + k] != v[k])
+                return false;
+    return true;
+}
+
+// Cuts cover out of every piece, leaving up to four around it for each piece it overlaps.
+void cutaway(std::vector<zrbox>& pieces, const zrbox& cover)
+{
+    const size_t n = pieces.size();
+    for (size_t i = 0; i < n; i++) {
+        const zrbox p = pieces[i];
+        const zrbox o = intersection(p, cover);
+        if (area(o) == 0)
+            continue;
+        pieces[i] = {0, 0, 0, 0};
+        const zrbox around[] = {{p.x0, p.y0, p.x1, o.y0},
+                                {p.x0, o.y1, p.x1, p.y1},
+                                {p.x0, o.y0, o.x0, o.y1},
+                                {o.x1, o.y0, p.x1, o.y1}};
+        for (const zrbox& a : around)
+            if (area(a) > 0)
+                pieces.push_back(a);
+    }
+    pieces.erase(std::remove_if(pieces.begin(), pieces.end(),
+                                [](const zrbox& b) { return area(b) == 0; }),
+                 pieces.end());
+}
+
+// The quad of box in the colour and winding of the quad v.
+void piecequad(std::vector<float>& out, const float* v, const zrbox& box)
+{
+    const float x0 = (float)box.x0, y0 = (float)box.y0, x1 = (float)box.x1, y1 = (float)box.y1;
+    // The same turning sense as the quad it comes from.
+    const float* c = v + 2 * zrbatch_stride;
+    const float* b = v + zrbatch_stride;
+    const bool counter = (b[0] - v[0]) * (c[1] - v[1]) - (b[1] - v[1]) * (c[0] - v[0]) > 0;
+    const float corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    for (int32_t i = 0; i < 4; i++) {
+        const float* corner = corners[counter ? i : (4 - i) % 4];
+        out.push_back(corner[0]);
+        out.push_back(corner[1]);
+        out.insert(out.end(), v + 2, v + zrbatch_stride);
+    }
+}
+
+// Every pixel keeps the colour the last opaque step over it gives, and what comes after that
+// step: so a step wholly under a later opaque rectangle is left out, and a plain rectangle is
+// cut around the later opaque rectangles over it.
+void hidecovered()
+{
+    std::vector<zrcover>& covers = batcher.covers;
+    covers.clear();
+    for (size_t i = 0; i < batcher.used; i++) {
+        const zrbatch& b = batcher.batches[i];
+        // Without blending every pixel of a quad takes its colour whatever lay there. Only
+        // plain rectangles hide: the title bars' gradients are thin and are drawn whole.
+        if (b.key.mode != GL_QUADS || b.key.blend)
+            continue;
+        const size_t steps = b.vertices.size() / (4 * zrbatch_stride);
+        for (size_t k = 0; k < steps; k++) {
+            zrbox box;
+            if (!plainrect(b, &b.vertices[k * 4 * zrbatch_stride], &box))
+                continue;
+            if (b.key.clipped)
+                box = intersection(box, b.key.scissor);
+            if (area(box) >= zrcover_minarea)
+                covers.push_back({box, i, k});
+        }
+    }
+    size_t first = 0;   // the first cover of this batch or a later one
+    for (size_t i = 0; i < batcher.used && first < covers.size(); i++) {
+        while (first < covers.size() && covers[first].batch < i)
+            first++;
+        zrbatch& b = batcher.batches[i];
+        const int32_t n = b.key.mode == GL_QUADS ? 4 : 2;
+        const size_t steps = b.vertices.size() / ((size_t)n * zrbatch_stride);
+        std::vector<float>& kept = batcher.kept;
+        kept.clear();
+        bool changed = false;
+        for (size_t k = 0; k < steps; k++) {
+            const float* v = &b.vertices[k * (size_t)n * zrbatch_stride];
+            zrbox box = stepbox(b.key.mode, v, n);
+            if (b.key.clipped)
+                box = intersection(box, b.key.scissor);
+            zrbox rect = {0, 0, 0, 0};
+            const bool plain = b.key.mode == GL_QUADS && plainrect(b, v, &rect);
+            std::vector<zrbox>& pieces = batcher.pieces;
+            pieces.assign(1, rect);
+            bool hidden = area(box) == 0, cut = false;
+            for (size_t c = first; c < covers.size() && !hidden; c++) {
+                const zrcover& cover = covers[c];
+                if (cover.batch == i && cover.step <= k)
+                    continue;
+                if (inside(box, cover.box)) {
+                    hidden = true;
+                } else if (plain && pieces.size() < zrcover_maxpieces &&
+                           area(intersection(box, cover.box)) > 0) {
+                    cutaway(pieces, cover.box);
+                    cut = true;
+                    hidden = pieces.empty();
+                }
+            }
+            if (hidden || cut) {
+                changed = true;
+                if (!hidden)
+                    for (const zrbox& piece : pieces)
+                        piecequad(kept, v, piece);
+            } else {
+                kept.insert(kept.end(), v, v + n * zrbatch_stride);
+            }
+        }
+        if (changed)
+            b.vertices.swap(kept);
+    }
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -254,6 +437,7 @@ zrdrawscope::~zrdrawscope()
 void zrdraw_flush()
 {
     if (batcher.used > 0) {
+        hidecovered();
         glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_COLOR_ARRAY);
@@ -261,6 +445,8 @@ void zrdraw_flush()
         glShadeModel(GL_SMOOTH);
         for (size_t i = 0; i < batcher.used; i++) {
             const zrbatch& b = batcher.batches[i];
+            if (b.vertices.empty())
+                continue;
             if (b.key.texture) {
                 glBindTexture(GL_TEXTURE_2D, b.key.texture->id);
                 glEnable(GL_TEXTURE_2D);

@@ -162,7 +162,11 @@ TEST(CreateObject, AFullPoolGivesNoObject)
     std::vector<void*> parts;
     while (void* p = CreateObject("rotor")) parts.push_back(p);
     EXPECT_GT(parts.size(), 100u);
+    // The rest after the last rotor may still hold a smaller part; once that is taken too,
+    // nothing more comes.
+    while (void* p = CreateObject("object")) parts.push_back(p);
     EXPECT_EQ(CreateObject("object"), nullptr);
+    EXPECT_EQ(CreateObject("rotor"), nullptr);
     for (void* p : parts) ModelPoolFree(p);
     EXPECT_TRUE(zrtest_poolisempty());
 }

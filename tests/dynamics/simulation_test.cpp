@@ -231,6 +231,37 @@ TEST_F(Dynamics, SpinningFasterThan20RadiansASecondIsACrash)
     EXPECT_EQ(f.a.state, DynamicsCrashed);
 }
 
+// A cell is flat only when all four of its corners are zero: each corner alone, raised by 4 cm
+// in a grid of (negative) zeros, lowers a point of cell (2, 3) near it.
+TEST(Interaction, EveryCornerOfACellCountsAgainstItsFlatness)
+{
+    static interaction table;
+    const struct {
+        int di, dj;
+        float fu, fv;    // the point's place in the cell
+        float bump;      // centimetres, by hand
+    } corners[] = {
+        {0, 0, 0.25f, 0.25f, 2}, {1, 0, 0.25f, 0.25f, 1}, {0, 1, 0.25f, 0.25f, 1}, {1, 1, 0.75f, 0.75f, 2},
+    };
+    for (auto c : corners) {
+        for (auto& row : table.BumpGrid)
+            for (float& h : row) h = -0.0f;
+        const vec3 at = {0.1f * (2 + c.fu), 0.1f * (3 + c.fv), 5};
+        InteractionClear(&table);
+        InteractionAddContact(&table, at, at + vec3{0, 0, 1});
+        InteractionApplyBumps(&table);
+        EXPECT_EQ(table.contacts[0].point_a.z, at.z) << "all flat";
+        EXPECT_EQ(length(table.contacts[0].bump_gradient), 0);
+
+        table.BumpGrid[2 + c.di][3 + c.dj] = 4;
+        InteractionClear(&table);
+        InteractionAddContact(&table, at, at + vec3{0, 0, 1});
+        InteractionApplyBumps(&table);
+        EXPECT_NEAR(at.z - table.contacts[0].point_a.z, 0.01f * c.bump, 2e-5f) << c.di << " " << c.dj;
+        EXPECT_GT(length(table.contacts[0].bump_gradient), 0) << c.di << " " << c.dj;
+    }
+}
+
 TEST(Interaction, ContactTableHolds64RecordsNewestFirst)
 {
     static interaction table;

@@ -310,6 +310,73 @@ TEST_F(Surfaces, FuselageForcesMatchHandComputedValues)
     }
 }
 
+// A run of wings is computed several at a time: each wing of the run must end with exactly the
+// fields, and the body with exactly the force and torque, of the wings advanced one by one.
+// Seven wings fill more than one batch; a tiny one and one with a spoiler sit among them.
+TEST(WingRun, GivesEachWingExactlyWhatItGetsAlone)
+{
+    for (float& c : ControlChannels) c = 0;
+    ControlChannels[1] = 0.35f;
+    ControlChannels[2] = -0.6f;
+    ControlChannels[6] = -0.7f;
+    brake spoiler;
+    std::strcpy(spoiler.Name, "b");
+    constexpr int Count = 7;
+    wing wings[Count];
+    for (int i = 0; i < Count; i++) {
+        wing& w = wings[i];
+        const float k = float(i);
+        w.X = {1, 0, 0.05f * k};
+        w.Y = {0, 1, 0};
+        w.Z = {0.05f * k, 0.1f - 0.03f * k, -1};
+        w.R = {-0.1f * k, 0.4f - 0.15f * k, 0.02f};
+        w.Rl = {-0.1f * k - 0.02f, 0.4f - 0.15f * k, 0.03f};
+        w.Area = i == 3 ? 0.001f : 0.1f + 0.02f * k;
+        w.Channel = 1 + i % 2;
+        w.C0 = 0.01f * k, w.C1 = 1 - 0.1f * k, w.C2 = 0.05f, w.C3 = -0.1f;
+        w.Cca = 0.3f, w.Ccw = 0.05f * k, w.Ccr = 0.1f;
+        w.Ca00 = 0.2f + 0.01f * k, w.Ca1 = 4 + 0.1f * k, w.Ca2 = 0.5f, w.Ca3 = -0.3f, w.Ca4 = 0.2f * k;
+        w.Ca5 = 0.1f, w.Ca6 = -0.2f;
+        w.Cw00 = 0.02f, w.Cw1 = 0.01f * k, w.Cw2 = 0.3f, w.Cw3 = 0.7f, w.Cw4 = 0.1f, w.Cw5 = 0.04f;
+        w.Edge = 0.1f + 0.02f * k, w.Slope = 5, w.Loss = 0.5f, w.Factor = 0.1f * k;
+        w.next = i + 1 < Count ? &wings[i + 1] : nullptr;
+    }
+    std::strcpy(wings[5].Brake, "b");
+    wings[5].ChannelB = 6;
+    wings[5].Bl = 0.4f, wings[5].Bd = 0.3f;
+    spoiler.next = &wings[0];
+    dynamicsystem d;
+    d.density = Rho;
+    d.parts = &spoiler;
+    for (wing& w : wings) WingInit(&w, &d);
+    d.body_air_velocity = {11, -1.5f, -2};
+    d.body_angular_velocity = {0.4f, -0.3f, 0.2f};
+    d.slipstream = {2, 0.2f, -0.1f};
+
+    wing alone[Count];
+    vec3 force = {}, torque = {};
+    for (int i = 0; i < Count; i++) {
+        alone[i] = wings[i];
+        WingAdvance(&alone[i], &d, 0.001f);
+    }
+    force = d.body_force, torque = d.body_torque;
+    d.body_force = d.body_torque = {};
+    wing* run[Count];
+    for (int i = 0; i < Count; i++) run[i] = &wings[i];
+    WingAdvanceRun(run, Count, &d, 0.001f);
+
+    auto same = [](vec3 a, vec3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    for (int i = 0; i < Count; i++) {
+        const wing &w = wings[i], &a = alone[i];
+        EXPECT_TRUE(same(w.L, a.L) && same(w.D, a.D) && same(w.V, a.V) && same(w.Vn, a.Vn)) << i;
+        EXPECT_TRUE(same(w.X0, a.X0) && same(w.Z0, a.Z0) && w.Ca0 == a.Ca0 && w.Cw0 == a.Cw0) << i;
+    }
+    EXPECT_TRUE(same(d.body_force, force) && same(d.body_torque, torque));
+    EXPECT_GT(length(wings[6].L), 0);
+    EXPECT_EQ(length(wings[3].L), 0);   // too small to lift
+    EXPECT_EQ(spoiler.deflection, -0.7f);
+}
+
 TEST(Flap, TurnsAboutItsZByPointFourOfItsDeflection)
 {
     flap f;

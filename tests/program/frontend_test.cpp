@@ -300,7 +300,9 @@ TEST_F(Pilot, CalibratesChoosesFliesCrashesComesBackResizesAndLeaves)
     stage("options");
     stage("resized", 1024, 768);
 
-    // Exit saved the options and the choices; the shutdown report finds nothing left.
+    // Exit saved the options and the choices and left the aircraft's settings as F4 saved
+    // them; the shutdown report finds nothing left.
+    EXPECT_EQ(zrtest_readfile("aircraft/cap232.cfg"), last);
     const std::string zri = zrtest_readfile("main.zri");
     for (const char* line : {"show_velocity 0", "fullscreen 1", "aircraft cap232", "scenery isle",
                              "inputdevice_calibration radio/radio.zrc"})

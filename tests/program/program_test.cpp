@@ -149,6 +149,15 @@ TEST_F(Program, RealKeysReachTheApplicationAsEngineCodes)
                              "key 260 0\n"});                       // Esc ends it
 }
 
+// Two quick clicks on neighbouring widgets are two clicks; only two on one place make a double
+// click (which the widgets ignore).
+TEST_F(Program, QuickClicksApartAreNotADoubleClick)
+{
+    zrrun r = underx("clicks", zrcheck() + " keys");
+    const std::string down = "mouse 24 0\n", up = "mouse 23 0\n", twice = "mouse 22 0\n";
+    expectinorder(r.output, {"exit=0", down + up + down + up + down + up + twice + up, "key 260 0\n"});
+}
+
 TEST_F(Program, RecreationRequestMakesExactlyOneMorePass)
 {
     zrrun r = underx("run", zrcheck() + " recreate");

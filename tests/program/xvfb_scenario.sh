@@ -69,6 +69,17 @@ case $scenario in
     sleep 0.3
     xdotool search --sync --name '^zrcheck$' windowfocus --sync
     xdotool key ctrl+a Return ctrl+Return shift+b F10 alt+F10 KP_Enter BackSpace Escape ;;
+  clicks)
+    # Two quick clicks on places 24 pixels apart, then two on one place: a double click.
+    wait_for_log "fullscreen modes="
+    sleep 0.3
+    w=$(xdotool search --sync --name '^zrcheck$' | head -1)
+    xdotool windowfocus --sync "$w"
+    xdotool mousemove --window "$w" 100 100 click 1 sleep 0.1 mousemove --window "$w" 124 124 click 1
+    sleep 1
+    xdotool mousemove --window "$w" 300 300 click 1 sleep 0.1 click 1
+    sleep 0.3
+    xdotool key Escape ;;
   resize)
     wait_for_log "fullscreen modes="
     sleep 0.3

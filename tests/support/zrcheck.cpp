@@ -1,6 +1,6 @@
 // A small application on the real engine, for whole-program tests under an X server. The
 // command line names what it does; it prints what it sees on standard output.
-//   zrcheck keys            prints every onkey call until Esc
+//   zrcheck keys            prints every onkey call and every mouse button event until Esc
 //   zrcheck recreate        asks for a new window once, then runs one second and ends
 //   zrcheck fullscreen W H  starts fullscreen at W x H, runs one second and ends
 //   zrcheck idle            runs until it is closed or terminated
@@ -47,6 +47,13 @@ void key(int32_t code, int32_t mods)
     if (code == zrkey_escape) zrsystemstate.quitrequest = zrsystem_requestexit;
 }
 
+void mouse(int32_t event, int32_t value)
+{
+    if (event == zrmouse_move) return;
+    std::printf("mouse %d %d\n", event, value);
+    std::fflush(stdout);
+}
+
 void shutdown()
 {
     std::printf("shutdown after %d passes\n", passes);
@@ -72,6 +79,7 @@ void GameInit(const char* commandline)
     zrsystemcallbacks.oninit = init;
     zrsystemcallbacks.onframe = frame;
     zrsystemcallbacks.onkey = key;
+    zrsystemcallbacks.onmouse = mouse;
     zrsystemcallbacks.onshutdown = shutdown;
 }
 

@@ -3,6 +3,7 @@
 #include "app/frontend/frontendtest.h"
 #include "app/render/render.h"
 #include "app/world/scenery.h"
+#include "engine/gl/zrgltexture.h"
 
 namespace {
 
@@ -243,6 +244,38 @@ TEST_F(Choosers, StartsAreRefusedForTheWrongModelInTheHouseAndWithoutSettings)
         }
         EXPECT_FALSE(shown("WindowPellora"));
         if (c.flies) leaveflight();
+    }
+}
+
+// Nobody sees the background during a flight: the start lets its tiles go (pixels and OpenGL
+// textures) and the way back shows it again.
+TEST_F(Choosers, TheBackgroundIsLetGoForTheFlightAndComesBackAfterIt)
+{
+    auto corners = [this] {
+        const std::vector<uint8_t> f = frame();
+        std::vector<uint8_t> out;
+        for (auto [x, y] : {std::pair{0, 0}, {639, 0}, {0, 479}, {639, 479}})
+            out.insert(out.end(), pixel(f, x, y), pixel(f, x, y) + 3);
+        return out;
+    };
+    auto tilesheld = [] {
+        int n = 0;
+        for (const zrgltexture& t : zrgltexturetable)
+            n += t.id && !strncmp(t.path, "texture/map", 11) && glIsTexture(t.id);
+        return n;
+    };
+    choose("cap232", "isle");
+    const std::vector<uint8_t> before = corners();
+    ASSERT_NE(before, std::vector<uint8_t>(12, 0));
+    EXPECT_EQ(tilesheld(), FrontEndTileCount);
+    for (int round = 0; round < 2; round++) {
+        click("MainStart");
+        ASSERT_TRUE(inflight());
+        EXPECT_EQ(tilesheld(), 0);
+        for (zrgltexture* tile : FrontEndTiles) EXPECT_EQ(tile, nullptr);
+        leaveflight();
+        EXPECT_EQ(tilesheld(), FrontEndTileCount);
+        EXPECT_EQ(corners(), before) << "round " << round;
     }
 }
 

@@ -186,6 +186,9 @@ TEST_F(Slots, ShutdownDropsTheDataButKeepsWhatAResumeNeeds)
     zrsound_loadall();
     EXPECT_EQ(std::string(zrsystem_loglinefromend(1)), "directsound:  loading sound 2 sound/late.wav=fail");
     EXPECT_EQ(count(logtext(), "loading sound 1 sound/a.wav=already loaded|"), 1);
+    // The device holds the samples; the file's bytes are not kept beside them.
+    EXPECT_NE(s->buffer, 0u);
+    EXPECT_EQ(s->image, nullptr);
     EXPECT_EQ(missing->buffer, 0u);
     s->volume = 0.7f;
     s->basefrequency = 30000;

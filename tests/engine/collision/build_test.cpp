@@ -49,6 +49,20 @@ void expectsoundareas(zrcollisionworld* w)
     EXPECT_EQ(w->areacursor, w->areas + w->areacount);
     EXPECT_EQ(w->planecursor, w->edgeplanes + w->planecount);
     EXPECT_LE(w->nodecount, (int32_t)zrcollision_maxnodes);
+    // After the build only the tree is kept: no triangles, and a node block of the nodes in use
+    // whose links (children, each node's chain of six faces) all point into it.
+    EXPECT_EQ(w->tris, nullptr);
+    EXPECT_EQ(w->nodecursor, w->nodes + w->nodecount);
+    for (zrcollisionnode* n = w->nodes; n < w->nodecursor; n++) {
+        for (zrcollisionnode* child : {n->low, n->high}) {
+            if (!child) continue;
+            EXPECT_TRUE(child > n && child < w->nodecursor);
+        }
+        int faces = 0;
+        for (const zrcollisionplane* f = n->faces; f; f = f->next, faces++)
+            ASSERT_EQ(f, &n->faces[faces]);
+        EXPECT_EQ(faces, 6);
+    }
 }
 
 TEST_F(CollisionBuild, OneTriangleHighUpIsOneLeafInABoxThatReachesTheOrigin)
@@ -130,6 +144,12 @@ TEST_F(CollisionBuild, FortyNinePiecesStayInOneLeafAndFiftySplit)
     EXPECT_EQ(root.high->max[1], 43);
     EXPECT_EQ(root.zsplit, 0);
     expectsoundareas(&W);
+    // The tree holds its nodes in a block of their size, not the whole pool.
+    zrsystem_reportreserves();
+    const std::string nodes = "zrsystem:  colloctn=" +
+                              std::to_string(W.nodecount * (int32_t)sizeof(zrcollisionnode)) + " bytes";
+    EXPECT_NE(zrtest_logline(nodes.c_str()), nullptr) << nodes;
+    EXPECT_EQ(zrtest_logline("zrsystem:  triangles="), nullptr);
 }
 
 TEST_F(CollisionBuild, ATriangleAcrossTheSplitPlaneIsStoredAsAPieceInEachHalf)

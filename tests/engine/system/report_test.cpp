@@ -300,6 +300,14 @@ TEST_F(MachineReport, WritesFourLinesAndLeavesTheAffinityAsItWas)
 #if defined(__x86_64__) || defined(__i386__)
     EXPECT_GT(mhz, 100);   // every processor this runs on ticks faster than that
 #endif
+    // The short measurement agrees with the time-stamp rate over a longer span.
+    uint64_t start = 0;
+    zrsystem_timestampstart(&start);
+    const uint32_t t0 = zrsystem_microseconds();
+    while ((uint32_t)(zrsystem_microseconds() - t0) < 200000) {
+    }
+    const double rate = zrsystem_timestampelapsed(&start) / double(zrsystem_microseconds() - t0);
+    EXPECT_NEAR(mhz, rate, rate * 0.1 + 1);
 
     int physicalmb, physicalavail, virtualmb, virtualavail;
     ASSERT_EQ(std::sscanf(lines[2].c_str(),

@@ -146,3 +146,100 @@ TEST_F(BatchedDrawing, OpenGlAreaDrawsBetweenTheWidgetsAroundIt)
     EXPECT_EQ(pixel(50, 50), 0x0000ffu);
     EXPECT_EQ(pixel(90, 90), 0xff0000u);
 }
+
+namespace {
+
+// One drawing step of the hiding cases: 'r' a rectangle, 't' text from the box's corner, 'l' a line along the box's lower edge, 'i' the icon
+// atlas (see-through in places) over the box; clipped to clip unless it is empty.
+struct hidestep {
+    char kind;
+    zrcolor color;
+    std::array<int, 4> box;
+    std::array<int, 4> clip = {0, 0, 0, 0};
+};
+
+void drawstep(const hidestep& s)
+{
+    const auto& [x0, y0, x1, y1] = s.box;
+    const bool clipped = s.clip[2] > s.clip[0];
+    if (clipped) zrdraw_pushscissor(s.clip[0], s.clip[1], s.clip[2] - s.clip[0], s.clip[3] - s.clip[1]);
+    zrdraw_color(s.color);
+    switch (s.kind) {
+    case 'r': zrdraw_rect(x0, y0, x1, y1); break;
+    case 't': zrdraw_text(x0, y0, "Hidden"); break;
+    case 'l': zrdraw_line(x0, y0, x1, y0); break;
+    case 'i': zrdraw_texture(zrgl_guiicons, x0, y0, x1, y1); break;
+    }
+    if (clipped) zrdraw_popscissor();
+}
+
+// The pixels the red primitives span (whatever their alpha): polygons by their area, lines
+// by their length.
+double redspan(const std::vector<fbprim>& prims)
+{
+    double sum = 0;
+    for (const fbprim& p : tmerge(prims)) {
+        const fbvertex& q = p.v[0];
+        if (q.r != 1 || q.g != 0 || q.b != 0) continue;
+        if (p.kind == GL_POLYGON_TOKEN)
+            sum += (p.maxx() - p.minx()) * (p.maxy() - p.miny());
+        else
+            sum += p.maxx() - p.minx() + p.maxy() - p.miny();
+    }
+    return sum;
+}
+
+} // namespace
+
+// Pixels that a later opaque rectangle paints over are not drawn first: a plain rectangle is
+// cut around it and a step wholly under it is left out. Whatever is left out, the picture is
+// the one drawing step by step gives.
+TEST_F(BatchedDrawing, OpaqueRectanglesLeaveOutWhatTheyHide)
+{
+    open(160, 120);
+    const zrcolor red = {1, 0, 0, 1}, pink = {1, 0, 0, 0.5f}, blue = {0, 0, 1, 1},
+                  seeblue = {0, 0, 1, 0.5f}, white = {1, 1, 1, 1};
+    const std::array<int, 4> whole = {0, 0, 100, 100}, middle = {20, 20, 80, 80};
+    const double all = -1;   // as much red as the steps draw with nothing over them
+    const struct {
+        const char* what;
+        std::vector<hidestep> steps;   // drawn in this order
+        double red;                    // red pixels drawn
+    } cases[] = {
+        {"opaque over plain", {{'r', red, whole}, {'r', blue, middle}}, 10000 - 3600},
+        {"opaque over translucent", {{'r', pink, whole}, {'r', blue, middle}}, 10000 - 3600},
+        {"translucent over plain", {{'r', red, whole}, {'r', seeblue, middle}}, all},
+        {"see-through texture over plain", {{'r', red, whole}, {'i', white, middle}}, all},
+        {"plain over opaque", {{'r', blue, middle}, {'r', red, whole}}, all},
+        {"opaque over a cut opaque",
+         {{'r', red, whole}, {'r', blue, middle}, {'r', white, {10, 10, 50, 50}}},
+         10000 - 3600 - 1600 + 900},
+        {"clipped opaque over plain",
+         {{'r', red, whole}, {'r', blue, middle, {20, 0, 50, 120}}}, 10000 - 1800},
+        {"opaque over text", {{'t', red, {30, 30, 0, 0}}, {'r', blue, middle}}, 0},
+        // Glyphs of 8 x 16 pixels from x = 10: the first two stick out of the rectangle.
+        {"opaque over part of text", {{'t', red, {10, 30, 0, 0}}, {'r', blue, middle}},
+         2 * 8 * 16},
+        {"opaque over a line", {{'l', red, {30, 30, 70, 30}}, {'r', blue, middle}}, 0},
+        {"opaque over a line across its edge",
+         {{'l', red, {10, 30, 70, 30}}, {'r', blue, middle}}, all},
+    };
+    for (const auto& c : cases) {
+        glColor4f(1, 1, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        for (const hidestep& s : c.steps) drawstep(s);
+        const std::vector<uint8_t> reference = pixels(0, 0, width, height);
+        const double unhidden = redspan(tfeedback([&] {
+            for (const hidestep& s : c.steps) drawstep(s);
+        }));
+        auto batched = [&] {
+            zrdrawscope scope;
+            for (const hidestep& s : c.steps) drawstep(s);
+        };
+        EXPECT_EQ(redspan(tfeedback(batched)), c.red == all ? unhidden : c.red) << c.what;
+        glColor4f(1, 1, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        batched();
+        EXPECT_EQ(firstdifference(pixels(0, 0, width, height), reference, width), "") << c.what;
+    }
+}

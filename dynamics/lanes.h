@@ -1,0 +1,32 @@
+// Four floats side by side, worked on together: each lane runs exactly the float operations a
+// single value would, so a result does not depend on its lane or its neighbours.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+typedef float lanes __attribute__((vector_size(16)));
+typedef int32_t lanemask __attribute__((vector_size(16)));   // comparisons: -1 true, 0 false
+inline constexpr int LaneCount = 4;
+
+inline lanes broadcast(float v) { return lanes{v, v, v, v}; }
+inline lanes absolute(lanes v) { return lanes(lanemask(v) & 0x7fffffff); }
+inline lanes squareroot(lanes v)
+{
+#if defined(__SSE__)
+    return __builtin_ia32_sqrtps(v);
+#else
+    for (int k = 0; k < LaneCount; k++) v[k] = std::sqrt(v[k]);
+    return v;
+#endif
+}
+// floor of finite floats: the conversion truncates toward zero, and from 2^23 up every float
+// is whole.
+inline lanes wholebelow(lanes x)
+{
+    const lanemask small = absolute(x) < broadcast(8388608.0f);
+    const lanes safe = small ? x : lanes{};
+    const lanes t = __builtin_convertvector(__builtin_convertvector(safe, lanemask), lanes);
+    const lanes below = t > safe ? t - broadcast(1.0f) : t;
+    return small ? below : x;
+}
