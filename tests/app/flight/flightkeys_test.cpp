@@ -659,7 +659,9 @@ TEST_F(FlightKeys, TheFlightComesBackWholeInANewWindow)
     keeppicture("flight-after-recreation", after);
     EXPECT_LT(differing(before, after), Width * Height / 200);
     EXPECT_GT(reddish(after), reddish(before) / 2);
-    // The engine sounds again through the new device once the flight runs on.
+    // Paused before, paused after: silent until P lets the flight and its sounds go on.
+    frames(3);
+    EXPECT_EQ(playingsounds(), 0);
     press('p');
     frames(5);
     EXPECT_GT(playingsounds(), 0);
