@@ -130,6 +130,15 @@ void withposerows(AircraftState& a, F call)
     AircraftMatrixFromPoseRows(a);
 }
 
+// A pose given by hand (the start pose, a hand launch) ends a crash at once: the dynamics fly
+// again, and the next crash must find its timer at 0 to sound and to wait its whole delay.
+template <typename F>
+void sethandpose(AircraftState& a, F call)
+{
+    withposerows(a, call);
+    a.crash_timer = 0;
+}
+
 // The start index moves on and wraps; a scenery without start positions keeps it at 0.
 void nextstart(SceneryState& s)
 {
@@ -503,7 +512,7 @@ void GameFlightKey(GameState& g, int32_t key, int32_t modifiers)
     case 'D':
     case 'd': infront(g, *a); break;
     case 'T':
-    case 't': withposerows(*a, SimulationLaunch); break;
+    case 't': sethandpose(*a, SimulationLaunch); break;
     case 'X':
     case 'x':
         for (int i = 0; i < 3; i++)
@@ -524,7 +533,7 @@ void GameFlightKey(GameState& g, int32_t key, int32_t modifiers)
     case zrkey_f3:
         memcpy(a->model_matrix, a->start_matrix, sizeof a->model_matrix);
         memcpy(a->velocity, a->start_velocity, sizeof a->velocity);
-        withposerows(*a, SimulationSetPose);
+        sethandpose(*a, SimulationSetPose);
         if (a->VIEW_MODE == ViewFollow) {
             for (int i = 0; i < 3; i++) {
                 a->viewer_position[i] = position(*a)[i] + F3FollowEye[i];

@@ -149,7 +149,11 @@ void GameFlightRestore()
     zrsound_loadall();
     AircraftPlaceAtStart(g, a);
     listenerfromviewer(a);
-    resumeorkeep(g);
+    // A flight paused with P stays silent in the new window, as P left it; P resumes it.
+    if (g.run_state == 1)
+        zrsound_stopall(zrsound_stoppause);
+    else
+        resumeorkeep(g);
 }
 
 void GameFlightSuspend()

@@ -222,6 +222,9 @@ void AircraftSetPose(GameState& game, float x, float y, float z, float angle)
     AircraftPoseRowsFromMatrix(*a);
     SimulationSetPose(&TheSimulation, a);
     AircraftMatrixFromPoseRows(*a);
+    // The dynamics fly again: a crash moved by hand is over, and the next one starts its
+    // timer (and its sound) afresh.
+    a->crash_timer = 0;
 }
 
 void AircraftPlaceAtStart(GameState& game, AircraftState& a)

@@ -32,5 +32,5 @@ void PropBlurrFill(uint8_t* pixels, int32_t n);
 void AircraftPlaceAtStart(GameState& game, AircraftState& aircraft);
 
 // Moves the current aircraft to (x, y, z) and turns it about the vertical by angle (radians);
-// the velocity stays.
+// the velocity stays, and a crash is over.
 void AircraftSetPose(GameState& game, float x, float y, float z, float angle);

@@ -77,9 +77,9 @@ protected:
 TEST_F(FlightKeys, XPutsThePilotBehindTheAircraft)
 {
     ASSERT_TRUE(startpaused()) << zrtest_readfile("zr.log");
-    press(' ');
-    press(' ');   // the second start position looks north-east: no axis is a shortcut
-    ASSERT_GT(std::fabs(forward()[1]), 0.5f);
+    // Turned to a heading at which no two axis components are alike.
+    AircraftSetPose(TheGameState, position()[0], position()[1], position()[2], 0.5f);
+    ASSERT_GT(std::fabs(std::fabs(forward()[0]) - std::fabs(forward()[1])), 0.2f);
     const float distances[] = {5.0f, 12.5f};
     for (float d : distances) {
         TheGameState.distance_viewer_aircraft = d;
@@ -189,9 +189,10 @@ TEST_F(FlightKeys, CtrlKeysMoveAndTurnTheAircraftByHandWithinTheirLimits)
     const float step = g.viewer_limits[1];
     ASSERT_GT(step, 0.0f);
     ASSERT_NE(step, g.viewer_limits[0]);   // the move step is not the turn step
-    press(' ');
-    press(' ');   // heading 315 degrees
+    // Lifted and turned to a heading at which no two axis components are alike.
     putat(position()[0], position()[1], position()[2] + 20);
+    AircraftSetPose(g, position()[0], position()[1], position()[2], 0.5f);
+    ASSERT_GT(std::fabs(std::fabs(forward()[0]) - std::fabs(forward()[1])), 0.2f);
 
     const struct {
         int32_t key;
@@ -322,6 +323,7 @@ TEST_F(FlightKeys, ArrowAndPageKeysTuneTheCockpitAndFollowViews)
         {ViewFollow, zrkey_pagedown, FollowHeight, -3.0f, -3.0f},
         {ViewCockpit, zrkey_up, CockpitDistance, 1.0f, 1.0f},
         {ViewCockpit, zrkey_up, CockpitDistance, 3.1f, 2.9f},
+        {ViewCockpit, zrkey_up, CockpitDistance, 3.0f, 3.0f},
         {ViewCockpit, zrkey_down, CockpitDistance, 1.0f, 1.2f},
         {ViewCockpit, zrkey_down, CockpitDistance, 9.9f, 10.1f},
         {ViewCockpit, zrkey_down, CockpitDistance, 10.0f, 10.0f},
@@ -657,7 +659,9 @@ TEST_F(FlightKeys, TheFlightComesBackWholeInANewWindow)
     keeppicture("flight-after-recreation", after);
     EXPECT_LT(differing(before, after), Width * Height / 200);
     EXPECT_GT(reddish(after), reddish(before) / 2);
-    // The engine sounds again through the new device once the flight runs on.
+    // Paused before, paused after: silent until P lets the flight and its sounds go on.
+    frames(3);
+    EXPECT_EQ(playingsounds(), 0);
     press('p');
     frames(5);
     EXPECT_GT(playingsounds(), 0);
@@ -680,8 +684,9 @@ TEST_F(FlightKeys, TheFlightComesBackWholeInANewWindow)
 // ---------------------------------------------------------------------------------------------
 // Crashes through the dynamics
 
-// Dropped from 25 m onto the sea, into the pond or onto the land: water splashes, land crashes,
-// each once, and after the crash delay the aircraft stands at its start again.
+// Dropped from 25 m onto the sea around the isle, into its pond (water over a bottom within
+// reach of a long frame's substeps) or onto its land: water splashes, land crashes, each once,
+// and after the crash delay the aircraft stands at its start again.
 TEST_F(FlightKeys, ADropOntoWaterSplashesAndOntoLandCrashes)
 {
     const struct {
@@ -730,6 +735,67 @@ TEST_F(FlightKeys, ADropOntoWaterSplashesAndOntoLandCrashes)
         EXPECT_NEAR(position()[2], start[2], 0.5f);
         GameLeaveFlight();
         zrsystemcallbacks = {};
+    }
+}
+
+// A crash ended by hand during its delay (back to a start pose high above the land, lifted by
+// hand, launched by hand) leaves nothing behind: the crash is over at once, and the next crash
+// sounds again and waits its whole delay.
+TEST_F(FlightKeys, ACrashEndedByHandLeavesTheNextCrashWhole)
+{
+    const struct {
+        const char* what;
+        int32_t key, modifiers, presses;
+    } cases[] = {
+        {"F3", zrkey_f3, 0, 1},
+        {"Ctrl+PgUp", zrkey_pageup, zrkey_ctrl, 20},
+        {"T", 't', 0, 1},
+    };
+    const float land[2] = {100, -350};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TheGameState.use_sound = 1;
+        ASSERT_TRUE(startpaused()) << zrtest_readfile("zr.log");
+        AircraftState& a = aircraft();
+        // The start pose 25 m above the land: F3 drops the aircraft again.
+        putat(land[0], land[1], groundat(land[0], land[1], 500) + 25);
+        press(zrkey_f2);
+        press('p');
+        // A start is the sound beginning to play, or playing again from its beginning.
+        int32_t starts = 0;
+        ALint was = AL_INITIAL, offset = 0;
+        auto frame = [&] {
+            GameFlightFrame();
+            const ALint now = sourcestate(CrashSound);
+            ALint at = 0;
+            alGetSourcei(CrashSound->source, AL_SAMPLE_OFFSET, &at);
+            starts += now == AL_PLAYING && (was != AL_PLAYING || at < offset);
+            was = now, offset = at;
+        };
+        for (int i = 0; i < 2000 && !(a.state & DynamicsCrashed); i++) frame();
+        ASSERT_TRUE(a.state & DynamicsCrashed);
+        for (int i = 0; i < 20; i++) frame();
+        ASSERT_EQ(starts, 1);
+        ASSERT_GT(a.crash_timer, 0.0f);
+        for (int i = 0; i < c.presses; i++) press(c.key, c.modifiers);
+        EXPECT_FALSE(a.state & DynamicsCrashed);
+        EXPECT_EQ(a.crash_timer, 0.0f);
+
+        // The next crash: its sound, and the whole delay before the return.
+        starts = 0;
+        for (int i = 0; i < 2000 && !(a.state & DynamicsCrashed); i++) frame();
+        ASSERT_TRUE(a.state & DynamicsCrashed);
+        float elapsed = TheGameState.dt;   // the steps of the crashed frames, summed as the timer sums
+        for (int i = 0; i < 2000 && (a.state & DynamicsCrashed); i++) {
+            frame();
+            elapsed += TheGameState.dt;
+        }
+        EXPECT_FALSE(a.state & DynamicsCrashed);
+        EXPECT_EQ(starts, 1);
+        EXPECT_GT(elapsed + 1e-4f, TheGameState.crash_delay * TheGameState.simulation_speed);
+        GameLeaveFlight();
+        zrsystemcallbacks = {};
+        TheGameState.run_state = 0;
     }
 }
 
