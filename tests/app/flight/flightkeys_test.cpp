@@ -168,8 +168,9 @@ TEST_F(FlightKeys, THandLaunchesTheAircraftAlongItsNose)
     // Flying on, it goes the way its nose pointed.
     press('p');
     ASSERT_EQ(TheGameState.run_state, 0);
+    // A second of flight, however many frames that takes.
     float flown = 0;
-    for (int i = 0; i < 200 && flown < 10.0f; i++) {
+    for (float t = 0; t < 1.0f && flown < 10.0f; t += TheGameState.dt) {
         GameFlightFrame();
         flown = (position()[0] - before[0]) * nose[0] + (position()[1] - before[1]) * nose[1];
     }
