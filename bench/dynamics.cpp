@@ -4,6 +4,7 @@
 // the air. Run from anywhere; the models are written to a temporary working directory.
 #include "app/gamestate.h"
 #include "app/world/scenery.h"
+#include "bench/aircraftdir.h"
 #include "dynamics/modelloader.h"
 #include "dynamics/simulation.h"
 #include "dynamics/vecmath.h"
@@ -11,27 +12,15 @@
 #include "engine/system/zrsystem.h"
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace {
-
-std::string readfile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A 3 m sailplane of 3 kg: 12 panels a side with washout and dihedral growing outwards, a
 // tail, a fin and a fuselage.
@@ -77,23 +66,9 @@ std::string panelmodel()
     return t;
 }
 
-const char* const Shipped[] = {"glider", "cap232", "aerion", "pellora", "jumpjet"};
-
-struct benchdir {
-    benchdir()
-    {
-        dir = std::filesystem::temp_directory_path() / ("zrbench." + std::to_string(getpid()));
-        std::filesystem::create_directories(dir / "aircraft");
-        for (const char* name : Shipped)
-            std::ofstream(dir / "aircraft" / (std::string(name) + ".dns"), std::ios::binary)
-                << readfile(std::string(ZR_SOURCE_DIR) + "/data/aircraft/" + name + ".dns");
-        std::ofstream(dir / "aircraft/panels.dns", std::ios::binary) << panelmodel();
-        for (const char* sub : {"scenery", "texture"})
-            std::filesystem::create_directory_symlink(std::string(ZR_SOURCE_DIR) + "/data/" + sub, dir / sub);
-        std::filesystem::current_path(dir);
-    }
-    ~benchdir() { std::filesystem::remove_all(dir); }
-    std::filesystem::path dir;
+// The shipped models and the panel model, in a temporary working directory.
+struct benchdir : aircraftdir {
+    benchdir() : aircraftdir({{"panels", panelmodel()}}) {}
 };
 
 // The isle's ground, loaded once; start is its first start position.

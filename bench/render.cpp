@@ -37,6 +37,9 @@ void BM_RenderIsle(benchmark::State& state)
         state.SkipWithError(why.c_str());
     } else {
         state.SetLabel((const char*)glGetString(GL_RENDERER));
+        // On the screen, as the flight's window is: the swap then copies the frame to it.
+        zrplatform_showwindow(zrsystemstate.window);
+        zrplatform_settle(zrsystemstate.window);
         // The first frames compile the rasteriser's shader variants.
         for (int i = 0; i < 10; i++) {
             scene.frame();

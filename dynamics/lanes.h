@@ -20,6 +20,15 @@ inline lanes squareroot(lanes v)
     return v;
 #endif
 }
+// Bit k set when lane k of the mask is true.
+inline int lanebits(lanemask m)
+{
+#if defined(__SSE__)
+    return __builtin_ia32_movmskps(lanes(m));
+#else
+    return (m[0] & 1) | (m[1] & 2) | (m[2] & 4) | (m[3] & 8);
+#endif
+}
 // floor of finite floats: the conversion truncates toward zero, and from 2^23 up every float
 // is whole.
 inline lanes wholebelow(lanes x)

@@ -154,10 +154,10 @@ bool samelanes(const wingbatch& b, const wingconstants& c)
     return true;
 }
 
-// The force formula for the wings of the batch, then each wing's fields written back and its
-// force and torque added in the batch's order. gathered holds the batch's constants, or is
-// null (or another batch's) when they are to be gathered now.
-void runbatch(wingbatch& b, dynamicsystem* d, const wingconstants* gathered)
+// The force formula for the wings of the batch, then each wing's fields written back (unless
+// told not to) and its force and torque added in the batch's order. gathered holds the batch's
+// constants, or is null (or another batch's) when they are to be gathered now.
+void runbatch(wingbatch& b, dynamicsystem* d, const wingconstants* gathered, bool writeback)
 {
     padbatch(b);
     wingconstants now;
@@ -220,13 +220,6 @@ void runbatch(wingbatch& b, dynamicsystem* d, const wingconstants* gathered)
     L = select(braking, (one + brakevalue * Bl) * L, L);
     D = select(braking, D + (broadcast(0.5f * d->density) * Bd * brakevalue * speed) * V, D);
 
-    // Back to one vector per wing: each holds fields that lie one after the other in the wing.
-    lanes velocity[4], lift[4], tails[4], zaxis[4], xaxis[4];
-    transpose({V.x, V.y, V.z, Vn.x}, velocity);
-    transpose({L.x, L.y, L.z, D.x}, lift);
-    transpose({Vn.y, Vn.z, D.y, D.z}, tails);
-    transpose({Z0.x, Z0.y, Z0.z, Ca0}, zaxis);
-    transpose({X0.x, X0.y, X0.z, Cw0}, xaxis);
     // Lift acts at Rl, drag at R.
     const vec3lanes F = L + D, T = cross(Rl, L) + cross(R, D);
     lanes force[4], torque[4];
@@ -237,16 +230,27 @@ void runbatch(wingbatch& b, dynamicsystem* d, const wingconstants* gathered)
     lanes sum0 = {d->body_force.x, d->body_force.y, d->body_force.z, d->body_torque.x};
     lanes sum1 = {d->body_torque.y, d->body_torque.z, 0, 0};
     for (int k = 0; k < b.count; k++) {
-        wing* w = b.wings[k];
-        std::memcpy(&w->V, &velocity[k], 4 * sizeof(float));     // V, Vn.x
-        std::memcpy(&w->Vn.y, &tails[k], 2 * sizeof(float));     // Vn.y, Vn.z
-        std::memcpy(&w->L, &lift[k], 4 * sizeof(float));         // L, D.x
-        std::memcpy(&w->D.y, reinterpret_cast<const char*>(&tails[k]) + 2 * sizeof(float), 2 * sizeof(float));
-        std::memcpy(&w->Z0, &zaxis[k], 4 * sizeof(float));       // Z0, Ca0
-        std::memcpy(&w->X0, &xaxis[k], 3 * sizeof(float));
-        w->Cw0 = xaxis[k][3];
         sum0 += force[k];
         sum1 += torque[k];
+    }
+    if (writeback) {
+        // Back to one vector per wing: each holds fields that lie one after the other in the wing.
+        lanes velocity[4], lift[4], tails[4], zaxis[4], xaxis[4];
+        transpose({V.x, V.y, V.z, Vn.x}, velocity);
+        transpose({L.x, L.y, L.z, D.x}, lift);
+        transpose({Vn.y, Vn.z, D.y, D.z}, tails);
+        transpose({Z0.x, Z0.y, Z0.z, Ca0}, zaxis);
+        transpose({X0.x, X0.y, X0.z, Cw0}, xaxis);
+        for (int k = 0; k < b.count; k++) {
+            wing* w = b.wings[k];
+            std::memcpy(&w->V, &velocity[k], 4 * sizeof(float));     // V, Vn.x
+            std::memcpy(&w->Vn.y, &tails[k], 2 * sizeof(float));     // Vn.y, Vn.z
+            std::memcpy(&w->L, &lift[k], 4 * sizeof(float));         // L, D.x
+            std::memcpy(&w->D.y, reinterpret_cast<const char*>(&tails[k]) + 2 * sizeof(float), 2 * sizeof(float));
+            std::memcpy(&w->Z0, &zaxis[k], 4 * sizeof(float));       // Z0, Ca0
+            std::memcpy(&w->X0, &xaxis[k], 3 * sizeof(float));
+            w->Cw0 = xaxis[k][3];
+        }
     }
     d->body_force = {sum0[0], sum0[1], sum0[2]};
     d->body_torque = {sum0[3], sum1[0], sum1[1]};
@@ -287,7 +291,7 @@ int WingGatherRun(wing* const* wings, int count, wingconstants* out, int room)
 void WingAdvance(wing* w, dynamicsystem* d, float dt) { WingAdvanceRun(&w, 1, d, dt); }
 
 void WingAdvanceRun(wing* const* wings, int count, dynamicsystem* d, float, const wingconstants* gathered,
-                    int gatheredcount)
+                    int gatheredcount, bool writeback)
 {
     wingbatch b;
     b.count = 0;
@@ -313,11 +317,11 @@ void WingAdvanceRun(wing* const* wings, int count, dynamicsystem* d, float, cons
         b.brakevalue[k] = brakevalue;
         b.braking[k] = w->brake_link ? -1 : 0;
         if (b.count == WingLanes) {
-            runbatch(b, d, batches < gatheredcount ? gathered + batches : nullptr);
+            runbatch(b, d, batches < gatheredcount ? gathered + batches : nullptr, writeback);
             batches++;
         }
     }
-    if (b.count > 0) runbatch(b, d, batches < gatheredcount ? gathered + batches : nullptr);
+    if (b.count > 0) runbatch(b, d, batches < gatheredcount ? gathered + batches : nullptr, writeback);
 }
 
 void FuselageAdvance(fuselage* f, dynamicsystem* d, float)

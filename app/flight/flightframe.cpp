@@ -93,6 +93,16 @@ float groundbelow(const float p[3])
     return zrcollision_groundheight(&zrcollision_world, p, normal);
 }
 
+// The contacts meet only what the gather found, and it is made once for the whole step: it
+// reaches as far as the aircraft flies in that step, or a slow frame carries the aircraft through
+// surfaces it never met.
+float gatherradius(const GameState& g, const AircraftState& a)
+{
+    const float* v = a.velocity;
+    const float speed = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    return a.gather_radius + speed * std::min(g.dt, DynamicsMaxStep);
+}
+
 ViewScenery viewscenery()
 {
     return {groundbelow, float(TheSceneryState.cloud_height)};
@@ -412,7 +422,7 @@ void GameFlightFrame()
         if (o->speed != 0) o->angle += o->speed * g.dt;
 
     for (AircraftState* a = g.aircraft_list; a; a = a->next) {
-        zrcollision_gather(&zrcollision_world, position(*a), a->gather_radius);
+        zrcollision_gather(&zrcollision_world, position(*a), gatherradius(g, *a));
         a->ground_height = zrcollision_groundheight(&zrcollision_world, position(*a), a->ground_normal);
         if (g.run_state == 0) {
             a->dt = g.dt;

@@ -453,15 +453,17 @@ void RenderFrame(GameState* g, AircraftState* aircraft)
     glMatrixMode(GL_MODELVIEW);
     RenderViewPlanes(view, float(a * b), float(b), nearplane, float(2 * s->world_size), viewplanes);
 
+    // The stencil buffer is unused, but clearing it with the depth clears whole depth-stencil
+    // words: the software rasteriser fills them instead of keeping the stencil byte of each.
     if (g->run_state <= 1) {
         // Ground and sky cover every pixel the world leaves, so the colour buffer is not
         // cleared.
-        glClear(GL_DEPTH_BUFFER_BIT);
+        glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         glLoadMatrixf(view);
         glColor4f(1, 1, 1, 1);
         RenderWorld(g, aircraft, view);
     } else {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         glEnable(GL_CULL_FACE);
         glEnable(GL_DEPTH_TEST);
         glEnable(GL_BLEND);

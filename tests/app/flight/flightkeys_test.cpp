@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "app/flight/flightrun.h"
 #include "app/flight/views.h"
 #include "app/frontend/frontendstate.h"
@@ -734,6 +736,57 @@ TEST_F(FlightKeys, ADropOntoWaterSplashesAndOntoLandCrashes)
         EXPECT_NEAR(position()[0], start[0], 1e-2f);
         EXPECT_NEAR(position()[1], start[1], 1e-2f);
         EXPECT_NEAR(position()[2], start[2], 0.5f);
+        GameLeaveFlight();
+        zrsystemcallbacks = {};
+    }
+}
+
+// On a slow machine every frame is long and the dynamics take their longest step in it, in which
+// a diving aircraft falls further than its own radius. Put so that the frame before the water
+// begins less than a radius above it and ends with the nose under it, the aircraft must still
+// meet the water in that frame: the nose going through it splashes. Had it been missed, the next
+// frame would find the nose already under water and the centre above it, a touch that crashes as
+// on land. Frames of 60 ms are longer than the longest step, so the flight is the same however
+// busy the machine is.
+TEST_F(FlightKeys, ADiveIntoTheSeaInSlowFramesSplashes)
+{
+    constexpr useconds_t SlowFrame = 60000;   // us
+    static_assert(SlowFrame * 1e-6f > DynamicsMaxStep);
+    const struct {
+        float above;   // m of the centre above the gather radius, at the long frame's start
+        float speed;   // m/s straight down, nose first
+    } cases[] = {
+        {0.02f, 20.0f},
+        {0.3f, 20.0f},
+        {0.1f, 5.0f},
+        {0.05f, 35.0f},
+        {1.0f, 35.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.above << " m above at " << c.speed << " m/s");
+        TheGameState.use_sound = 1;
+        ASSERT_TRUE(startpaused()) << zrtest_readfile("zr.log");
+        AircraftState& a = aircraft();
+        ASSERT_LE(groundat(1200, -300, 500), 0.01f);
+        // Nose down, the top towards +x.
+        const float dive[12] = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0};
+        std::memcpy(a.model_matrix, dive, sizeof dive);
+        const float down[3] = {0, 0, -c.speed};
+        std::memcpy(a.velocity, down, sizeof down);
+        putat(1200, -300, a.gather_radius + c.above);
+        ASSERT_NEAR(forward()[2], -1.0f, 1e-4f);
+        ASSERT_NEAR(a.velocity[2], -c.speed, 1e-3f);
+        press('p');
+        ASSERT_EQ(TheGameState.run_state, 0);
+
+        for (int frame = 0; frame < 20 && !(a.state & DynamicsCrashed); frame++) {
+            usleep(SlowFrame);
+            GameFlightFrame();
+        }
+        ASSERT_TRUE(a.state & DynamicsCrashed);
+        EXPECT_EQ(a.state, DynamicsCrashedSpecial);
+        EXPECT_EQ(sourcestate(SplashSound), AL_PLAYING);
+        EXPECT_NE(sourcestate(CrashSound), AL_PLAYING);
         GameLeaveFlight();
         zrsystemcallbacks = {};
     }
