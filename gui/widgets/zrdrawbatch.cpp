@@ -7,6 +7,7 @@
 // batches are drawn, what a later opaque rectangle paints over is left out (a software
 // rasteriser pays for every pixel it fills). Outside any scope each step is drawn at once.
 #include "gui/widgets/zrdraw.h"
+#include "gui/widgets/zrtextatlas.h"
 
 #include "engine/gl/zrgltext.h"
 #include "engine/gl/zrgltexture.h"
@@ -682,6 +683,7 @@ void zrdraw_flush()
     if (batcher.colorknown)
         glColor4f(batcher.color.r, batcher.color.g, batcher.color.b, batcher.color.a);
     batcher.colorknown = batcher.blendknown = false;
+    zrtextatlas_drawn();
 }
 
 void zrdraw_pushscissor(int32_t x, int32_t y, int32_t width, int32_t height)
@@ -782,6 +784,14 @@ void zrdraw_text(int32_t x, int32_t y, const char* text)
     // A current font reloaded without a texture slot has nothing to draw with.
     if (!font || !font->texture || !text)
         return;
+    // Drawn, the string is one quad from the text atlas; fed back, the glyphs' quads show.
+    syncstate();
+    zrtextrun run;
+    if (batcher.rendering && !batcher.turned && zrtextatlas_run(font, text, &run)) {
+        quad(run.texture, (float)x, (float)y, (float)(x + run.width), (float)(y + run.height),
+             run.s0, run.t0, run.s1, run.t1);
+        return;
+    }
     for (const char* p = text; *p; p++) {
         zrglyph g;
         if (!zrgl_fontglyph(font, (uint8_t)*p, &g))
