@@ -4,6 +4,7 @@
 #include "engine/audio/zrsoundopenal.h"
 
 #include "engine/audio/zrsound.h"
+#include "engine/system/zrpages.h"
 
 #include <AL/alext.h>
 #include <AL/efx.h>
@@ -11,6 +12,8 @@
 #include <cmath>
 
 namespace {
+
+constexpr uintptr_t VoiceBlockBytes = 1 << 20;   // the voices' block is larger than this
 
 // Positions come in the left-handed sense (right ear along top x front); OpenAL's right ear
 // lies along at x up, so up is the reversed top.
@@ -38,8 +41,15 @@ int32_t zrsoundopenal::open()
 {
     device = opendevice();
     if (!device) return nodevice;
+    // The context clears the mixing state of 256 voices at once, whatever its attributes (7.6 MB
+    // with this library); only the voices of sources that play are written again. The pages of
+    // the others go back to the system before the mixer can play anything.
+    const std::vector<zrpagespan> before = zrsystem_anonymousmappings();
     context = alcCreateContext(device, contextattributes());
-    if (!context || !alcMakeContextCurrent(context)) return nocontext;
+    if (!context) return nocontext;
+    for (const zrpagespan& block : zrsystem_newheapblocks(before, zrsystem_anonymousmappings()))
+        if (block.end - block.begin >= VoiceBlockBytes) zrsystem_dropzeropages(block);
+    if (!alcMakeContextCurrent(context)) return nocontext;
     alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
     alDopplerFactor(0);
     return opened;

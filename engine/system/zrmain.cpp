@@ -103,6 +103,7 @@ int zrsystem_run(void* instance, const char* commandline)
 {
     if (logline) zrsystem_log("%s", logline);
     zrinput_closeallports();
+    zrsound_dropahead();
     if (zrsystemstate.introwindow && zrsystemstate.introwindow != zrsystem_introdestroyed)
         zrplatform_destroyintro(zrsystemstate.introwindow);
     if (zrsystemstate.window) zrplatform_destroywindow(zrsystemstate.window);
@@ -120,6 +121,9 @@ int zrsystem_main(const char* commandline)
     s.reservecount = 0;
     zrsystem_beginrun();
     zrsound_clearslots();
+    // With the display already up (the intro shows), the sound device opens while the
+    // application reads its files; the first pass takes it.
+    if (platformup) zrsound_openahead();
     zrsystem_resetlog();
     zrsystem_inittimer();
     zrsystem_initrandom();
@@ -140,10 +144,12 @@ int zrsystem_main(const char* commandline)
 
     // Passes.
     for (;;) {
-        zrsystem_createwindow();
+        // The sound device and the OpenGL context are made while the new window settles.
+        zrsystem_openwindow();
         zrsound_init();
         zrgl_createcontext();
         zrinput_findjoystick();
+        zrsystem_settlewindow();
         if (s.introwindow != zrsystem_introdestroyed) {
             if (s.introwindow) zrplatform_destroyintro(s.introwindow);
             s.introwindow = zrsystem_introdestroyed;
