@@ -14,7 +14,15 @@
 
 namespace {
 
-std::thread preloader;
+// Joined at the latest when the program ends, whichever way it ends.
+struct joiningthread {
+    std::thread thread;
+    ~joiningthread()
+    {
+        if (thread.joinable()) thread.join();
+    }
+};
+joiningthread preloader;
 bool preloaded;
 
 // The driver the OpenGL library will open for a display without a graphics device: from the
@@ -24,7 +32,8 @@ std::string driverpath()
 {
     const char* software = std::getenv("LIBGL_ALWAYS_SOFTWARE");
     const bool forced = software && *software && std::string(software) != "0";
-    if (!forced && access("/dev/dri", F_OK) == 0) return {};
+    if (!forced && (access("/dev/dri", F_OK) == 0 || access("/dev/nvidiactl", F_OK) == 0))
+        return {};
     std::string folder;
     if (const char* named = std::getenv("LIBGL_DRIVERS_PATH"); named && *named) {
         folder = named;
@@ -45,15 +54,15 @@ std::string driverpath()
 
 void zrplatform_preloadgl()
 {
-    if (preloaded || preloader.joinable()) return;
+    if (preloaded) return;
     preloaded = true;
     const std::string path = driverpath();
     if (path.empty()) return;
     // The handle stays open: the driver lives as long as the program's OpenGL does.
-    preloader = std::thread([path] { dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); });
+    preloader.thread = std::thread([path] { dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); });
 }
 
 void zrplatform_joinpreload()
 {
-    if (preloader.joinable()) preloader.join();
+    if (preloader.thread.joinable()) preloader.thread.join();
 }

@@ -200,9 +200,6 @@ void* zrplatform_createintro()
         SDL_PumpEvents();
     }
     SDL_FreeSurface(picture);
-    // The intro is up: the OpenGL driver loads while the program reads its files. (Started
-    // any earlier, it would hold up the window system's own library loads.)
-    zrplatform_preloadgl();
     return w;
 }
 

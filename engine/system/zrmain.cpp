@@ -6,6 +6,7 @@
 #include "engine/gl/zrgl.h"
 #include "engine/input/zrinput.h"
 #include "engine/platform/zrplatform.h"
+#include "engine/platform/zrplatform_preload.h"
 #include "engine/system/zrsystem.h"
 
 zrsystemstate_t zrsystemstate = [] {
@@ -121,9 +122,13 @@ int zrsystem_main(const char* commandline)
     s.reservecount = 0;
     zrsystem_beginrun();
     zrsound_clearslots();
-    // With the display already up (the intro shows), the sound device opens while the
-    // application reads its files; the first pass takes it.
-    if (platformup) zrsound_openahead();
+    // With the display already up (the intro shows), the sound device opens and the OpenGL
+    // driver loads while the application reads its files; the first pass takes both. The
+    // sound's thread comes first: a thread started during the driver's load waits for it.
+    if (platformup) {
+        zrsound_openahead();
+        zrplatform_preloadgl();
+    }
     zrsystem_resetlog();
     zrsystem_inittimer();
     zrsystem_initrandom();

@@ -61,13 +61,15 @@ TEST(Intro, ShowsTheSplashPicture)
     zrplatform_quit();
 }
 
-// The intro starts loading the OpenGL driver; the main window's OpenGL then runs on that very
-// driver, not on a second copy of it (two copies of its compiler library cannot live together).
+// The OpenGL driver loaded ahead behind the intro is the very driver the main window's OpenGL
+// then runs on, not a second copy of it (two copies of its compiler library cannot live
+// together).
 TEST(Intro, TheDriverLoadedBehindTheIntroIsTheOneTheWindowUses)
 {
     ASSERT_TRUE(zrplatform_init()) << zrplatform_error();
     void* intro = zrplatform_createintro();
     ASSERT_NE(intro, nullptr);
+    zrplatform_preloadgl();
     zrplatform_joinpreload();
     EXPECT_LE(mappeddrivers(), 1);
     zrplatformwindow desc = {0, 0, 64, 48, zrwindowstyle_windowed, 0, 0, "preload", 0};
