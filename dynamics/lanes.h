@@ -39,3 +39,15 @@ inline lanes wholebelow(lanes x)
     const lanes below = t > safe ? t - broadcast(1.0f) : t;
     return small ? below : x;
 }
+// Four vectors of four turned into four: out[i][k] = in[k][i].
+inline void transpose(const lanes (&in)[4], lanes (&out)[4])
+{
+    const lanes t0 = __builtin_shufflevector(in[0], in[1], 0, 4, 1, 5);
+    const lanes t1 = __builtin_shufflevector(in[2], in[3], 0, 4, 1, 5);
+    const lanes t2 = __builtin_shufflevector(in[0], in[1], 2, 6, 3, 7);
+    const lanes t3 = __builtin_shufflevector(in[2], in[3], 2, 6, 3, 7);
+    out[0] = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
+    out[1] = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
+    out[2] = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
+    out[3] = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
+}

@@ -54,7 +54,9 @@ bool hascontact(const interaction& table)
 void sweepcentre(dynamicsystem* d)
 {
     ContactRecord& centre = d->contact_table.contacts[0];
-    centre.point_a = d->position;
+    // The bump look-up reads the first point and the float behind it at once: written so.
+    const lanes a = {d->position.x, d->position.y, d->position.z, d->previous_position.x};
+    std::memcpy(&centre.point_a, &a, sizeof a);
     centre.point_b = d->previous_position;
     d->previous_position = d->position;
 }
@@ -433,9 +435,14 @@ bool DynamicSystemFlyable(const dynamicsystem* d)
 
 void DynamicSystemBuildMatrices(dynamicsystem* d)
 {
-    MatrixFromRows(d->world_to_body, d->forward, d->side, d->up);
-    for (int c = 0; c < 4; c++)
-        for (int r = 0; r < 4; r++) d->body_to_world[c * 4 + r] = d->world_to_body[r * 4 + c];
+    // Whole columns at a time: the parts read them back as whole columns, which a column
+    // written float by float would hold up.
+    const lanes axes[4] = {{d->forward.x, d->forward.y, d->forward.z, 0}, {d->side.x, d->side.y, d->side.z, 0},
+                           {d->up.x, d->up.y, d->up.z, 0}, {0, 0, 0, 1}};
+    lanes rows[4];
+    transpose(axes, rows);
+    std::memcpy(d->body_to_world, axes, sizeof axes);
+    std::memcpy(d->world_to_body, rows, sizeof rows);
 }
 
 void DynamicSystemResetParts(dynamicsystem* d)
@@ -508,7 +515,9 @@ void substep(dynamicsystem* d, float h, const wingplan* plan, InteractionFlats* 
     DynamicSystemBuildMatrices(d);
     d->angular_velocity = MatrixTurn(d->body_to_world, d->body_angular_velocity);
 
-    if (length(d->angular_velocity) > DynamicsMaxAngularSpeed) crash(d);
+    // The root only for a square beyond the limit's square, which every faster spin has.
+    const float spin = dot(d->angular_velocity, d->angular_velocity);
+    if (spin > DynamicsMaxAngularSpeed * DynamicsMaxAngularSpeed && std::sqrt(spin) > DynamicsMaxAngularSpeed) crash(d);
     // NaN compares false with every limit and would fly on for ever: it ends the flight as a
     // crash, at the last finite pose.
     if (!finitemotion(d)) {

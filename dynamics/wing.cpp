@@ -68,22 +68,6 @@ struct wingbatch {
 
 const wing ZeroWing;
 
-// Four consecutive floats of the four lane wings, from the field at offset bytes, turned into
-// one row per field: rows[i] holds field i of every lane.
-// Four vectors of four turned into four: out[i][k] = in[k][i]. Turns a field of every lane into
-// the fields of one lane and back.
-void transpose(const lanes (&in)[4], lanes (&out)[4])
-{
-    const lanes t0 = __builtin_shufflevector(in[0], in[1], 0, 4, 1, 5);
-    const lanes t1 = __builtin_shufflevector(in[2], in[3], 0, 4, 1, 5);
-    const lanes t2 = __builtin_shufflevector(in[0], in[1], 2, 6, 3, 7);
-    const lanes t3 = __builtin_shufflevector(in[2], in[3], 2, 6, 3, 7);
-    out[0] = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
-    out[1] = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
-    out[2] = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
-    out[3] = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
-}
-
 // Four consecutive floats of the four lane wings, from the field at offset bytes, as one row
 // per field: rows[i] holds field i of every lane.
 void gatherfields(const wingbatch& b, size_t offset, lanes (&rows)[4])
@@ -332,8 +316,14 @@ void FuselageAdvance(fuselage* f, dynamicsystem* d, float)
 
     const float ax = dot(f->X, f->Vn), ay = dot(f->Y, f->Vn), az = dot(f->Z, f->Vn);
     f->Cw = f->Cw0 + f->Cw1 * ay * ay + f->Cw2 * az * az;
-    const float r = std::fabs(ay) / (std::fabs(az) + 0.00001f);
-    f->Ca = (1 + f->Ca1 * r / (r + 1)) * f->Ca0 * ax;
+    if (f->Ca0 == 0 && f->Ca1 >= -1) {
+        // A body without lift: the factor before Ca0 is never below +0 (r / (r + 1) lies in 0
+        // to 1), so that it times a zero Ca0 is that zero, sign and all.
+        f->Ca = f->Ca0 * ax;
+    } else {
+        const float r = std::fabs(ay) / (std::fabs(az) + 0.00001f);
+        f->Ca = (1 + f->Ca1 * r / (r + 1)) * f->Ca0 * ax;
+    }
 
     const float q = 0.5f * d->density * f->Area;
     f->drag = (-q * f->Cw * speed) * f->V;
