@@ -32,9 +32,11 @@ inline vec3 PartNormalise(vec3 v, vec3 fallback)
 // MatrixTurn's).
 inline vec3 PartWorldPoint(const dynamicsystem* d, vec3 P)
 {
-    lanes column[3], p;
+    lanes column[3];
     std::memcpy(column, d->body_to_world, sizeof column);
-    std::memcpy(&p, &d->position, sizeof p);   // and the float behind it
+    // Float by float: the integrator writes the position so, and a load of four floats across
+    // such stores waits for them to reach the cache.
+    const lanes p = {d->position.x, d->position.y, d->position.z, 0};
     const lanes w = p + (column[0] * P.x + column[1] * P.y + column[2] * P.z);
     return {w[0], w[1], w[2]};
 }

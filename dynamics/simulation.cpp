@@ -54,7 +54,9 @@ bool hascontact(const interaction& table)
 void sweepcentre(dynamicsystem* d)
 {
     ContactRecord& centre = d->contact_table.contacts[0];
-    centre.point_a = d->position;
+    // The bump look-up reads the first point and the float behind it at once: written so.
+    const lanes a = {d->position.x, d->position.y, d->position.z, d->previous_position.x};
+    std::memcpy(&centre.point_a, &a, sizeof a);
     centre.point_b = d->previous_position;
     d->previous_position = d->position;
 }
