@@ -55,6 +55,9 @@ int32_t zrplatform_isfullscreen(void* window);
 // Waits briefly for the events that creating or showing a window produces and drops them,
 // so they are not taken for the user's own moves, sizes and focus changes.
 void zrplatform_settle(void* window);
+// Waits, briefly, for the events a window shown a moment ago sends first, and drops them; the
+// settling that follows counts its quiet from them.
+void zrplatform_awaitshown(void* window);
 void zrplatform_showsystemcursor(int32_t show);
 
 // Events, turned into the engine's messages for the current main window.

@@ -456,6 +456,31 @@ void zrplatform_settle(void* window)
     readsettled(w);
 }
 
+void zrplatform_awaitshown(void* window)
+{
+    SDL_Window* w = (SDL_Window*)window;
+    if (!w) return;
+    // The window's first events (shown, exposed) come a moment after the request; seen now,
+    // they start the quiet that the settling waits for, while other work goes on.
+    const uint32_t longest_ms = 60;
+    const uint32_t id = SDL_GetWindowID(w);
+    const uint32_t start = SDL_GetTicks();
+    bool shown = false, exposed = false;
+    while (!(shown && exposed) && SDL_GetTicks() - start < longest_ms) {
+        SDL_PumpEvents();
+        SDL_Event ev;
+        bool got = false;
+        while (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT) > 0) {
+            if (ev.window.windowID != id) continue;
+            windowactivity();
+            got = true;
+            shown = shown || ev.window.event == SDL_WINDOWEVENT_SHOWN;
+            exposed = exposed || ev.window.event == SDL_WINDOWEVENT_EXPOSED;
+        }
+        if (!got) SDL_Delay(1);
+    }
+}
+
 void zrplatform_showsystemcursor(int32_t show)
 {
     SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);

@@ -173,6 +173,7 @@ void zrsystem_openwindow()
     zrplatform_setmessagewindow(w);
     zrplatform_showwindow(w);
     zrplatform_raisewindow(w);
+    zrplatform_awaitshown(w);
 }
 
 void zrsystem_settlewindow()
