@@ -3,7 +3,10 @@
 // SDL_VIDEODRIVER=offscreen it runs without a display; bench/render_vs_glxgears.py runs it on an
 // Xvfb display beside glxgears, the number to hold it against. Besides the rate it reports the
 // median and 99th-percentile frame times and the processor time a frame takes in all threads
-// (the software rasteriser's included), steadier than the clock on a busy machine.
+// (the software rasteriser's included), steadier than the clock on a busy machine, and how a
+// frame's time divides: issuing the drawing (submit_ms, the vertex work and binning on this
+// thread), the swap (swap_ms: the rasteriser's threads draw the frame, then it goes to the
+// window) and what glFinish still waits for (finish_ms).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -50,14 +53,25 @@ void BM_RenderIsle(benchmark::State& state)
         times.reserve(1 << 16);
         using clock = std::chrono::steady_clock;
         const double cpu0 = processcpu();
+        double submit = 0, swap = 0, finish = 0;
         for (auto _ : state) {
             const clock::time_point t0 = clock::now();
             scene.frame();
+            const clock::time_point t1 = clock::now();
             zrgl_swapbuffers();
+            const clock::time_point t2 = clock::now();
             glFinish();
+            const clock::time_point t3 = clock::now();
+            submit += std::chrono::duration<double, std::milli>(t1 - t0).count();
+            swap += std::chrono::duration<double, std::milli>(t2 - t1).count();
+            finish += std::chrono::duration<double, std::milli>(t3 - t2).count();
             if (times.size() < times.capacity())
-                times.push_back(std::chrono::duration<double, std::milli>(clock::now() - t0).count());
+                times.push_back(std::chrono::duration<double, std::milli>(t3 - t0).count());
         }
+        const double n = double(state.iterations());
+        state.counters["submit_ms"] = submit / n;
+        state.counters["swap_ms"] = swap / n;
+        state.counters["finish_ms"] = finish / n;
         state.counters["cpu_ms"] = (processcpu() - cpu0) * 1e3 / double(state.iterations());
         state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
         if (!times.empty()) {

@@ -44,7 +44,8 @@ void splash(dynamicsystem* d)
 
 // A tip whose sweep or contact record hit: the sweep damps along the normal
 // when the tip was free before, the contact pushes out of the surface; too much force crashes.
-void tipforce(tip* t, dynamicsystem* d, const ContactRecord* sweep, const ContactRecord* r)
+// Apart from the tip's common step, which is free of the ground.
+[[gnu::noinline]] void tipforce(tip* t, dynamicsystem* d, const ContactRecord* sweep, const ContactRecord* r)
 {
     const bool swept = sweep && sweep->hits > 0, touching = r && r->hits > 0;
     t->tip_velocity = cross(d->body_angular_velocity, t->R) + d->body_velocity;

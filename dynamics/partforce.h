@@ -2,8 +2,11 @@
 // guarded normalisation and a body point in world coordinates.
 #pragma once
 
+#include "dynamics/lanes.h"
 #include "dynamics/parts.h"
 #include "dynamics/vecmath.h"
+
+#include <cstring>
 
 // c0 + c1 x + c2 x^2 + c3 x^3
 inline float PartCubic(float x, float c0, float c1, float c2, float c3)
@@ -25,5 +28,15 @@ inline vec3 PartNormalise(vec3 v, vec3 fallback)
     return l > 1e-12f && std::isfinite(l) ? (1 / l) * v : fallback;
 }
 
-// p + body_to_world P
-inline vec3 PartWorldPoint(const dynamicsystem* d, vec3 P) { return d->position + MatrixTurn(d->body_to_world, P); }
+// p + body_to_world P, the three components side by side (each lane the same operations as
+// MatrixTurn's).
+inline vec3 PartWorldPoint(const dynamicsystem* d, vec3 P)
+{
+    lanes column[3];
+    std::memcpy(column, d->body_to_world, sizeof column);
+    // Float by float: the integrator writes the position so, and a load of four floats across
+    // such stores waits for them to reach the cache.
+    const lanes p = {d->position.x, d->position.y, d->position.z, 0};
+    const lanes w = p + (column[0] * P.x + column[1] * P.y + column[2] * P.z);
+    return {w[0], w[1], w[2]};
+}

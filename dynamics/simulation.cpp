@@ -8,7 +8,9 @@
 #include "dynamics/wing.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 simulation TheSimulation;
@@ -52,7 +54,9 @@ bool hascontact(const interaction& table)
 void sweepcentre(dynamicsystem* d)
 {
     ContactRecord& centre = d->contact_table.contacts[0];
-    centre.point_a = d->position;
+    // The bump look-up reads the first point and the float behind it at once: written so.
+    const lanes a = {d->position.x, d->position.y, d->position.z, d->previous_position.x};
+    std::memcpy(&centre.point_a, &a, sizeof a);
     centre.point_b = d->previous_position;
     d->previous_position = d->position;
 }
@@ -69,9 +73,97 @@ inline bool flatcell(const float* g)
     return ((h[0] | h[1] | h[2] | h[3]) & 0x7fffffffu) == 0;
 }
 
-// Lowers each record by the bump grid's height (centimetres) under its first point; the grid
-// repeats every metre in cells of 10 cm.
-void bumprecord(const interaction& table, ContactRecord& r)
+// The cell of the bump grid under x and y (lanes 0 and 1, and again in 2 and 3), and in base
+// the whole metres below them; the grid repeats every metre in cells of 10 cm, and its 11 x 11
+// corner heights make 10 x 10 cells.
+inline lanemask bumpcell(lanes xy, lanes& base, lanes& uv)
+{
+    base = wholebelow(xy);
+    uv = 10.0f * (xy - base);
+    // Just below a whole metre the fraction rounds up to 1.0, which would reach a cell outside
+    // the grid.
+    lanemask ij = __builtin_convertvector(uv, lanemask);
+    ij = ij < 0 ? 0 : ij;
+    return ij > BumpGridSize - 2 ? BumpGridSize - 2 : ij;
+}
+
+void emptyboxes(InteractionFlats& f)
+{
+    for (int k = 0; k < InteractionContacts; k++) {
+        f.lo[k] = broadcast(INFINITY);
+        f.hi[k] = broadcast(-INFINITY);
+    }
+}
+
+}   // namespace
+
+void InteractionPrepareFlats(InteractionFlats* flats, const interaction* table)
+{
+    InteractionFlats& f = *flats;
+    if (f.made && std::memcmp(f.grid, table->BumpGrid, sizeof f.grid) == 0) return;
+    std::memcpy(f.grid, table->BumpGrid, sizeof f.grid);
+    for (int i = 0; i < InteractionFlatCells; i++) {
+        f.flatrows[i] = 0;
+        for (int j = 0; j < InteractionFlatCells; j++)
+            if (flatcell(&f.grid[i][j])) f.flatrows[i] |= 1u << j;
+    }
+    emptyboxes(f);
+    f.made = true;
+}
+
+namespace {
+
+// The flat rectangle of cells i0 to i1 by j0 to j1 around the flat cell (i, j): grown along
+// the row, then along the column as far as every row of it stays flat.
+void flatrectangle(const InteractionFlats& f, int i, int j, int& i0, int& i1, int& j0, int& j1)
+{
+    const uint32_t column = 1u << j;
+    i0 = i1 = i;
+    while (i0 > 0 && f.flatrows[i0 - 1] & column) i0--;
+    while (i1 < InteractionFlatCells - 1 && f.flatrows[i1 + 1] & column) i1++;
+    uint32_t rows = ~0u;
+    for (int k = i0; k <= i1; k++) rows &= f.flatrows[k];
+    j0 = j1 = j;
+    while (j0 > 0 && rows & (1u << (j0 - 1))) j0--;
+    while (j1 < InteractionFlatCells - 1 && rows & (1u << (j1 + 1))) j1++;
+}
+
+// The box of the flat rectangle around the point xy (lanes 0 and 1) of cell ij, base whole
+// metres: the rectangle's edges, each moved inwards until its cell lies in the rectangle. The
+// cell grows with the coordinate within a metre, so a box whose corners lie in the rectangle
+// holds nothing else.
+void fitbox(InteractionFlats& f, int k, lanes xy, lanes base, lanemask ij)
+{
+    int i0, i1, j0, j1;
+    flatrectangle(f, ij[0], ij[1], i0, i1, j0, j1);
+    const float step = 0.1f;
+    lanes edges = {base[0] + step * float(i0), base[1] + step * float(j0), base[0] + step * float(i1 + 1),
+                   base[1] + step * float(j1 + 1)};
+    const lanes want = {base[0], base[1], base[0], base[1]};
+    const lanemask low = {i0, j0, i0, j0}, high = {i1, j1, i1, j1};
+    lanemask right = {};
+    for (int tries = 0; tries < 4; tries++) {
+        lanes b, uv;
+        const lanemask got = bumpcell(edges, b, uv);
+        right = (got >= low) & (got <= high) & (b == want);
+        if (lanebits(right) == 15) break;
+        for (int e = 0; e < LaneCount; e++)
+            if (!right[e]) edges[e] = std::nextafter(edges[e], e < 2 ? INFINITY : -INFINITY);
+    }
+    // An edge that would not fit gives way to the point itself, which lies in the rectangle.
+    lanes b, uv;
+    const lanemask got = bumpcell(edges, b, uv);
+    right = (got >= low) & (got <= high) & (b == want);
+    for (int e = 0; e < LaneCount; e++)
+        if (!right[e]) edges[e] = xy[e & 1];
+    f.lo[k] = lanes{edges[0], edges[1], -FLT_MAX, 0};
+    f.hi[k] = lanes{edges[2], edges[3], FLT_MAX, 0};
+}
+
+// Lowers the record by the bump grid's height (centimetres) under its first point. With flats,
+// a record found in a flat cell gets the box of its flat rectangle, as record k of the list.
+[[gnu::noinline]] void bumprecord(const interaction& table, ContactRecord& r, InteractionFlats* flats = nullptr,
+                                  int k = 0)
 {
     // x, y, z and the float behind them; x and y are worked on side by side.
     lanes a;
@@ -79,18 +171,15 @@ void bumprecord(const interaction& table, ContactRecord& r)
     const lanemask finite = a * 0.0f == lanes{};
     if (!(finite[0] & finite[1] & finite[2])) return;
     const lanes xy = __builtin_shufflevector(a, a, 0, 1, 0, 1);
-    const lanes uv = 10.0f * (xy - wholebelow(xy));
-    // Just below a whole metre the fraction rounds up to 1.0, which would reach a cell outside
-    // the grid.
-    lanemask ij = __builtin_convertvector(uv, lanemask);
-    ij = ij < 0 ? 0 : ij;
-    ij = ij > BumpGridSize - 2 ? BumpGridSize - 2 : ij;
+    lanes base, uv;
+    const lanemask ij = bumpcell(xy, base, uv);
     const int i = ij[0], j = ij[1];
     const float u = uv[0], v = uv[1];
     const auto& G = table.BumpGrid;
     // Most of the grid is flat: there the height is 0 and the gradient -0.1 times a zero slope.
     if (flatcell(&G[i][j])) {
         r.bump_gradient = -0.1f * vec3{};
+        if (flats) fitbox(*flats, k, xy, base, ij);
         return;
     }
     const float fu = u - float(i), fv = v - float(j);
@@ -108,9 +197,10 @@ void bumprecord(const interaction& table, ContactRecord& r)
     r.point_b.z -= 0.01f * b;
 }
 
-void probecontacts(dynamicsystem* d)
+void probecontacts(dynamicsystem* d, InteractionFlats* flats = nullptr)
 {
-    InteractionApplyBumps(&d->contact_table);
+    if (flats) InteractionApplyBumpsWithin(&d->contact_table, flats);
+    else InteractionApplyBumps(&d->contact_table);
     if (ContactProbe) ContactProbe(d->contact_table.contact_list);
 }
 
@@ -154,8 +244,8 @@ void planwings(dynamicsystem* d, wingplan& plan)
 }
 
 // Each part's force model in list order; a run of wings goes four at a time, with the
-// constants of the plan when there is one.
-void advanceparts(dynamicsystem* d, float h, const wingplan* plan)
+// constants of the plan when there is one, writing its outputs back only when told.
+void advanceparts(dynamicsystem* d, float h, const wingplan* plan, bool writeback)
 {
     int runindex = 0;
     for (object* p = d->parts; p;) {
@@ -164,9 +254,10 @@ void advanceparts(dynamicsystem* d, float h, const wingplan* plan)
             wing* run[WingRunMax];
             const int n = takewingrun(p, run);
             if (plan && runindex < plan->runcount && plan->runs[runindex].first >= 0)
-                WingAdvanceRun(run, n, d, h, plan->batches + plan->runs[runindex].first, plan->runs[runindex].count);
+                WingAdvanceRun(run, n, d, h, plan->batches + plan->runs[runindex].first, plan->runs[runindex].count,
+                               writeback);
             else
-                WingAdvanceRun(run, n, d, h);
+                WingAdvanceRun(run, n, d, h, nullptr, 0, writeback);
             runindex++;
             continue;
         }
@@ -291,6 +382,27 @@ void InteractionApplyBumps(interaction* table)
     for (ContactRecord* r = table->contact_list; r; r = r->next) bumprecord(*table, *r);
 }
 
+void InteractionApplyBumpsWithin(interaction* table, InteractionFlats* flats)
+{
+    InteractionFlats& f = *flats;
+    int k = 0;
+    for (ContactRecord* r = table->contact_list; r; r = r->next, k++) {
+        // A record whose first point lies in its box (and is finite: z between the largest
+        // floats of either sign) stays on flat ground.
+        if (k < InteractionContacts) {
+            lanes a;
+            std::memcpy(&a, &r->point_a, sizeof a);
+            if ((lanebits((a >= f.lo[k]) & (a <= f.hi[k])) & 7) == 7) {
+                r->bump_gradient = -0.1f * vec3{};
+                continue;
+            }
+            bumprecord(*table, *r, &f, k);
+        } else {
+            bumprecord(*table, *r);
+        }
+    }
+}
+
 void ContactProbeNone(ContactRecord* list)
 {
     for (ContactRecord* r = list; r; r = r->next) r->hits = 0;
@@ -323,9 +435,14 @@ bool DynamicSystemFlyable(const dynamicsystem* d)
 
 void DynamicSystemBuildMatrices(dynamicsystem* d)
 {
-    MatrixFromRows(d->world_to_body, d->forward, d->side, d->up);
-    for (int c = 0; c < 4; c++)
-        for (int r = 0; r < 4; r++) d->body_to_world[c * 4 + r] = d->world_to_body[r * 4 + c];
+    // Whole columns at a time: the parts read them back as whole columns, which a column
+    // written float by float would hold up.
+    const lanes axes[4] = {{d->forward.x, d->forward.y, d->forward.z, 0}, {d->side.x, d->side.y, d->side.z, 0},
+                           {d->up.x, d->up.y, d->up.z, 0}, {0, 0, 0, 1}};
+    lanes rows[4];
+    transpose(axes, rows);
+    std::memcpy(d->body_to_world, axes, sizeof axes);
+    std::memcpy(d->world_to_body, rows, sizeof rows);
 }
 
 void DynamicSystemResetParts(dynamicsystem* d)
@@ -356,12 +473,15 @@ void crash(dynamicsystem* d)
     if (!(d->state & DynamicsCrashed)) d->state = DynamicsCrashed;
 }
 
-void substep(dynamicsystem* d, float h, const wingplan* plan)
+// plan and flats: what SimulationStep gathered for all the substeps of its step, or null.
+// Without last, a later substep of the step overwrites the wings' outputs: they need not be
+// written.
+void substep(dynamicsystem* d, float h, const wingplan* plan, InteractionFlats* flats, bool last = true)
 {
     const motion before = savemotion(d);
 
     sweepcentre(d);
-    probecontacts(d);
+    probecontacts(d, flats);
     // The centre of gravity went through a surface.
     if (d->contact_table.contacts[0].hits != 0) crash(d);
 
@@ -371,7 +491,7 @@ void substep(dynamicsystem* d, float h, const wingplan* plan)
     d->air_velocity = d->velocity + w;
     d->body_air_velocity = MatrixTurn(d->world_to_body, d->air_velocity);
 
-    advanceparts(d, h, plan);
+    advanceparts(d, h, plan, last);
 
     d->body_torque += MatrixTurn(d->world_to_body, d->world_torque);
     d->acceleration = (1 / d->mass) * (d->world_force + MatrixTurn(d->body_to_world, d->body_force)) +
@@ -395,7 +515,9 @@ void substep(dynamicsystem* d, float h, const wingplan* plan)
     DynamicSystemBuildMatrices(d);
     d->angular_velocity = MatrixTurn(d->body_to_world, d->body_angular_velocity);
 
-    if (length(d->angular_velocity) > DynamicsMaxAngularSpeed) crash(d);
+    // The root only for a square beyond the limit's square, which every faster spin has.
+    const float spin = dot(d->angular_velocity, d->angular_velocity);
+    if (spin > DynamicsMaxAngularSpeed * DynamicsMaxAngularSpeed && std::sqrt(spin) > DynamicsMaxAngularSpeed) crash(d);
     // NaN compares false with every limit and would fly on for ever: it ends the flight as a
     // crash, at the last finite pose.
     if (!finitemotion(d)) {
@@ -407,7 +529,7 @@ void substep(dynamicsystem* d, float h, const wingplan* plan)
 
 }   // namespace
 
-void DynamicSystemSubstep(dynamicsystem* d, float h) { substep(d, h, nullptr); }
+void DynamicSystemSubstep(dynamicsystem* d, float h) { substep(d, h, nullptr, nullptr); }
 
 // ---------------------------------------------------------------------------------------------
 // Entry points
@@ -518,12 +640,15 @@ void SimulationStep(simulation* s, AircraftState* a)
         } else {
             const int n = std::max(1, int(std::floor(1000 * limited)));
             const float h = limited / float(n);
-            // No wing field changes during the step: its wings' constants are gathered once.
+            // No wing field and no bump changes during the step: its wings' constants and the bump
+            // grid's flat parts are gathered once.
             static wingplan plan;
             planwings(d, plan);
+            static InteractionFlats flats;
+            InteractionPrepareFlats(&flats, &d->contact_table);
             for (int i = 0; i < n; i++) {
                 LoadQueueRewind();
-                substep(d, h, &plan);
+                substep(d, h, &plan, &flats, i == n - 1);
             }
         }
         DynamicSystemStorePose(d, a);

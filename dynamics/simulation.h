@@ -4,6 +4,7 @@
 #pragma once
 
 #include "dynamics/aircraftstate.h"
+#include "dynamics/lanes.h"
 #include "dynamics/parts.h"
 
 #include <cstdint>
@@ -57,6 +58,23 @@ int32_t InteractionAddContact(interaction* table, vec3 a, vec3 b);
 void InteractionResetBumps(interaction* table);
 // Lowers both points of every record of the list by the bump height under point_a.
 void InteractionApplyBumps(interaction* table);
+
+// The flat parts of the bump grid as a step began (no part changes the grid during a step),
+// so that a record that stays in one of them from one substep to the next needs no look-up:
+// which cells are flat, and for each record by its place in the contact list a box of first
+// points (x and y from lo to hi) over flat cells. Which cell a point lies in is arithmetic
+// alone, so a box holds for any record while the grid stays the same.
+inline constexpr int InteractionFlatCells = BumpGridSize - 1;   // cells a side
+struct InteractionFlats {
+    float grid[BumpGridSize][BumpGridSize];
+    uint32_t flatrows[InteractionFlatCells];   // bit j of row i: the cell (i, j) is flat
+    lanes lo[InteractionContacts], hi[InteractionContacts];   // x, y, z, unused
+    bool made = false;
+};
+// Takes the table's grid; the boxes made for another grid are dropped.
+void InteractionPrepareFlats(InteractionFlats* flats, const interaction* table);
+// InteractionApplyBumps with the flats prepared for the table's present grid: the same result.
+void InteractionApplyBumpsWithin(interaction* table, InteractionFlats* flats);
 
 // The seam where the collision probe fills the records: it tests the segment point_a to point_b
 // of every record of the list and sets hits, hit_normal, hit_depth and hit_surface. Until the

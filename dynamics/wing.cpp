@@ -68,22 +68,6 @@ struct wingbatch {
 
 const wing ZeroWing;
 
-// Four consecutive floats of the four lane wings, from the field at offset bytes, turned into
-// one row per field: rows[i] holds field i of every lane.
-// Four vectors of four turned into four: out[i][k] = in[k][i]. Turns a field of every lane into
-// the fields of one lane and back.
-void transpose(const lanes (&in)[4], lanes (&out)[4])
-{
-    const lanes t0 = __builtin_shufflevector(in[0], in[1], 0, 4, 1, 5);
-    const lanes t1 = __builtin_shufflevector(in[2], in[3], 0, 4, 1, 5);
-    const lanes t2 = __builtin_shufflevector(in[0], in[1], 2, 6, 3, 7);
-    const lanes t3 = __builtin_shufflevector(in[2], in[3], 2, 6, 3, 7);
-    out[0] = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
-    out[1] = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
-    out[2] = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
-    out[3] = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
-}
-
 // Four consecutive floats of the four lane wings, from the field at offset bytes, as one row
 // per field: rows[i] holds field i of every lane.
 void gatherfields(const wingbatch& b, size_t offset, lanes (&rows)[4])
@@ -154,10 +138,10 @@ bool samelanes(const wingbatch& b, const wingconstants& c)
     return true;
 }
 
-// The force formula for the wings of the batch, then each wing's fields written back and its
-// force and torque added in the batch's order. gathered holds the batch's constants, or is
-// null (or another batch's) when they are to be gathered now.
-void runbatch(wingbatch& b, dynamicsystem* d, const wingconstants* gathered)
+// The force formula for the wings of the batch, then each wing's fields written back (unless
+// told not to) and its force and torque added in the batch's order. gathered holds the batch's
+// constants, or is null (or another batch's) when they are to be gathered now.
+void runbatch(wingbatch& b, dynamicsystem* d, const wingconstants* gathered, bool writeback)
 {
     padbatch(b);
     wingconstants now;
@@ -220,13 +204,6 @@ void runbatch(wingbatch& b, dynamicsystem* d, const wingconstants* gathered)
     L = select(braking, (one + brakevalue * Bl) * L, L);
     D = select(braking, D + (broadcast(0.5f * d->density) * Bd * brakevalue * speed) * V, D);
 
-    // Back to one vector per wing: each holds fields that lie one after the other in the wing.
-    lanes velocity[4], lift[4], tails[4], zaxis[4], xaxis[4];
-    transpose({V.x, V.y, V.z, Vn.x}, velocity);
-    transpose({L.x, L.y, L.z, D.x}, lift);
-    transpose({Vn.y, Vn.z, D.y, D.z}, tails);
-    transpose({Z0.x, Z0.y, Z0.z, Ca0}, zaxis);
-    transpose({X0.x, X0.y, X0.z, Cw0}, xaxis);
     // Lift acts at Rl, drag at R.
     const vec3lanes F = L + D, T = cross(Rl, L) + cross(R, D);
     lanes force[4], torque[4];
@@ -237,16 +214,27 @@ void runbatch(wingbatch& b, dynamicsystem* d, const wingconstants* gathered)
     lanes sum0 = {d->body_force.x, d->body_force.y, d->body_force.z, d->body_torque.x};
     lanes sum1 = {d->body_torque.y, d->body_torque.z, 0, 0};
     for (int k = 0; k < b.count; k++) {
-        wing* w = b.wings[k];
-        std::memcpy(&w->V, &velocity[k], 4 * sizeof(float));     // V, Vn.x
-        std::memcpy(&w->Vn.y, &tails[k], 2 * sizeof(float));     // Vn.y, Vn.z
-        std::memcpy(&w->L, &lift[k], 4 * sizeof(float));         // L, D.x
-        std::memcpy(&w->D.y, reinterpret_cast<const char*>(&tails[k]) + 2 * sizeof(float), 2 * sizeof(float));
-        std::memcpy(&w->Z0, &zaxis[k], 4 * sizeof(float));       // Z0, Ca0
-        std::memcpy(&w->X0, &xaxis[k], 3 * sizeof(float));
-        w->Cw0 = xaxis[k][3];
         sum0 += force[k];
         sum1 += torque[k];
+    }
+    if (writeback) {
+        // Back to one vector per wing: each holds fields that lie one after the other in the wing.
+        lanes velocity[4], lift[4], tails[4], zaxis[4], xaxis[4];
+        transpose({V.x, V.y, V.z, Vn.x}, velocity);
+        transpose({L.x, L.y, L.z, D.x}, lift);
+        transpose({Vn.y, Vn.z, D.y, D.z}, tails);
+        transpose({Z0.x, Z0.y, Z0.z, Ca0}, zaxis);
+        transpose({X0.x, X0.y, X0.z, Cw0}, xaxis);
+        for (int k = 0; k < b.count; k++) {
+            wing* w = b.wings[k];
+            std::memcpy(&w->V, &velocity[k], 4 * sizeof(float));     // V, Vn.x
+            std::memcpy(&w->Vn.y, &tails[k], 2 * sizeof(float));     // Vn.y, Vn.z
+            std::memcpy(&w->L, &lift[k], 4 * sizeof(float));         // L, D.x
+            std::memcpy(&w->D.y, reinterpret_cast<const char*>(&tails[k]) + 2 * sizeof(float), 2 * sizeof(float));
+            std::memcpy(&w->Z0, &zaxis[k], 4 * sizeof(float));       // Z0, Ca0
+            std::memcpy(&w->X0, &xaxis[k], 3 * sizeof(float));
+            w->Cw0 = xaxis[k][3];
+        }
     }
     d->body_force = {sum0[0], sum0[1], sum0[2]};
     d->body_torque = {sum0[3], sum1[0], sum1[1]};
@@ -287,7 +275,7 @@ int WingGatherRun(wing* const* wings, int count, wingconstants* out, int room)
 void WingAdvance(wing* w, dynamicsystem* d, float dt) { WingAdvanceRun(&w, 1, d, dt); }
 
 void WingAdvanceRun(wing* const* wings, int count, dynamicsystem* d, float, const wingconstants* gathered,
-                    int gatheredcount)
+                    int gatheredcount, bool writeback)
 {
     wingbatch b;
     b.count = 0;
@@ -313,11 +301,11 @@ void WingAdvanceRun(wing* const* wings, int count, dynamicsystem* d, float, cons
         b.brakevalue[k] = brakevalue;
         b.braking[k] = w->brake_link ? -1 : 0;
         if (b.count == WingLanes) {
-            runbatch(b, d, batches < gatheredcount ? gathered + batches : nullptr);
+            runbatch(b, d, batches < gatheredcount ? gathered + batches : nullptr, writeback);
             batches++;
         }
     }
-    if (b.count > 0) runbatch(b, d, batches < gatheredcount ? gathered + batches : nullptr);
+    if (b.count > 0) runbatch(b, d, batches < gatheredcount ? gathered + batches : nullptr, writeback);
 }
 
 void FuselageAdvance(fuselage* f, dynamicsystem* d, float)
@@ -328,8 +316,14 @@ void FuselageAdvance(fuselage* f, dynamicsystem* d, float)
 
     const float ax = dot(f->X, f->Vn), ay = dot(f->Y, f->Vn), az = dot(f->Z, f->Vn);
     f->Cw = f->Cw0 + f->Cw1 * ay * ay + f->Cw2 * az * az;
-    const float r = std::fabs(ay) / (std::fabs(az) + 0.00001f);
-    f->Ca = (1 + f->Ca1 * r / (r + 1)) * f->Ca0 * ax;
+    if (f->Ca0 == 0 && f->Ca1 >= -1) {
+        // A body without lift: the factor before Ca0 is never below +0 (r / (r + 1) lies in 0
+        // to 1), so that it times a zero Ca0 is that zero, sign and all.
+        f->Ca = f->Ca0 * ax;
+    } else {
+        const float r = std::fabs(ay) / (std::fabs(az) + 0.00001f);
+        f->Ca = (1 + f->Ca1 * r / (r + 1)) * f->Ca0 * ax;
+    }
 
     const float q = 0.5f * d->density * f->Area;
     f->drag = (-q * f->Cw * speed) * f->V;

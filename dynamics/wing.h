@@ -20,9 +20,10 @@ int WingGatherRun(wing* const* wings, int count, wingconstants* out, int room);
 // WingAdvance on each of count wings in turn, computed four at a time: the wings must follow
 // each other in the part list, so that no other part runs between them. The batches that
 // WingGatherRun gathered for the same wings, while no field of theirs changed, spare the
-// gathering.
+// gathering. Without writeback the wings' output fields (V, Vn, L, D, X0, Z0, Ca0, Cw0) keep
+// their values, for a substep whose outputs a later one of the same step overwrites.
 void WingAdvanceRun(wing* const* wings, int count, dynamicsystem* d, float dt,
-                    const wingconstants* gathered = nullptr, int gatheredcount = 0);
+                    const wingconstants* gathered = nullptr, int gatheredcount = 0, bool writeback = true);
 void FuselageAdvance(fuselage* f, dynamicsystem* d, float dt);
 void FlapInit(flap* f, dynamicsystem* d);
 void FlapAdvance(flap* f, dynamicsystem* d, float dt);

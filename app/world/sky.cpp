@@ -120,17 +120,20 @@ void SkyBuildLists(GameState*, SceneryState* s)
     glTexCoord2f(0, 0), glVertex3f(-S, -S, 2.3f * H);
     glEnd();
 
-    bind(s->sky_around_texture);
-    glColor3f(1, 1, 1);
+    // The band around changes only from bottom to top, evenly: the colours of its texture's
+    // lowest and highest rows at its rims, shaded between, give the same picture without a
+    // texel read for each of the many pixels it covers.
+    glDisable(GL_TEXTURE_2D);
     const float R = 0.98f * S;
     glBegin(GL_QUAD_STRIP);
     for (float a = 0; a < 2 * Pi; a += RingStep) {
-        glTexCoord2f(a / (2 * Pi), 1), glVertex3f(R * std::cos(a), R * std::sin(a), 2.3f * H);
-        glTexCoord2f(a / (2 * Pi), 0), glVertex3f(R * std::cos(a), R * std::sin(a), 0);
+        glColor3fv(Sky), glVertex3f(R * std::cos(a), R * std::sin(a), 2.3f * H);
+        glColor3fv(Horizon), glVertex3f(R * std::cos(a), R * std::sin(a), 0);
     }
-    glTexCoord2f(0, 1), glVertex3f(R, 0, 2.3f * H);
-    glTexCoord2f(0, 0), glVertex3f(R, 0, 0);
+    glColor3fv(Sky), glVertex3f(R, 0, 2.3f * H);
+    glColor3fv(Horizon), glVertex3f(R, 0, 0);
     glEnd();
+    glEnable(GL_TEXTURE_2D);
 
     glEnable(GL_BLEND);
     cloudlayer(s, 2.2f * H, 0.06f, 0.2f);

@@ -9,6 +9,7 @@
 
 #include "engine/platform/zrplatform.h"
 #include "engine/platform/zrplatform_events.h"
+#include "engine/platform/zrplatform_preload.h"
 
 extern const unsigned char zr_splash_bmp[];
 extern const unsigned int zr_splash_bmp_size;
@@ -34,6 +35,12 @@ const uint32_t geometrydelay_ms = 250;
 bool geometrypending;
 uint32_t geometrydeadline;
 int32_t settledx, settledy, settledw, settledh;
+
+// When the current window last changed at our request or reported a window event (SDL ticks):
+// the settling counts its quiet from there.
+uint32_t lastwindowactivity;
+
+void windowactivity() { lastwindowactivity = SDL_GetTicks(); }
 
 SDL_Surface* loadembedded(const unsigned char* bytes, unsigned int size)
 {
@@ -103,7 +110,9 @@ void pumpinto()
 {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
-        if (ourwindow(ev)) translate(ev);
+        if (!ourwindow(ev)) continue;
+        if (ev.type == SDL_WINDOWEVENT) windowactivity();
+        translate(ev);
     }
     checkgeometry();
 }
@@ -143,6 +152,7 @@ int zrplatform_init()
 
 void zrplatform_quit()
 {
+    zrplatform_joinpreload();
     if (iconsurface) SDL_FreeSurface(iconsurface);
     iconsurface = nullptr;
     pending.clear();
@@ -195,6 +205,8 @@ void* zrplatform_createintro()
 
 void zrplatform_destroyintro(void* window)
 {
+    // The main window may take the focus the intro leaves.
+    windowactivity();
     if (window) SDL_DestroyWindow((SDL_Window*)window);
     SDL_Cursor* arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
     if (arrow) SDL_SetCursor(arrow);
@@ -264,6 +276,7 @@ void* zrplatform_createwindow(const zrplatformwindow& desc, int32_t* pixelformat
     static const format formats[] = {
         {8, 24, 8, 1}, {8, 24, 8, 0}, {5, 16, 0, 1}, {5, 16, 0, 0},
     };
+    zrplatform_joinpreload();
     uint32_t flags = SDL_WINDOW_HIDDEN;
     if (desc.style & zrwindowstyle_windowed) flags |= SDL_WINDOW_RESIZABLE;
     if (desc.style & (zrwindowstyle_borderless | zrwindowstyle_fullscreen))
@@ -315,6 +328,7 @@ void* zrplatform_createwindow(const zrplatformwindow& desc, int32_t* pixelformat
             lasterror = SDL_GetError();
         }
     }
+    windowactivity();
     return w;
 }
 
@@ -344,18 +358,23 @@ void zrplatform_destroywindow(void* window)
 
 void zrplatform_showwindow(void* window)
 {
-    if (window) SDL_ShowWindow((SDL_Window*)window);
+    if (!window) return;
+    SDL_ShowWindow((SDL_Window*)window);
+    windowactivity();
 }
 
 void zrplatform_hidewindow(void* window)
 {
-    if (window) SDL_HideWindow((SDL_Window*)window);
+    if (!window) return;
+    SDL_HideWindow((SDL_Window*)window);
+    windowactivity();
 }
 
 void zrplatform_raisewindow(void* window)
 {
     if (!window) return;
     SDL_RaiseWindow((SDL_Window*)window);
+    windowactivity();
 }
 
 void zrplatform_clientsize(void* window, int32_t* width, int32_t* height)
@@ -401,7 +420,9 @@ int32_t zrplatform_windowbitsperpixel(void* window)
 
 void zrplatform_leavefullscreen(void* window)
 {
-    if (zrplatform_isfullscreen(window)) SDL_SetWindowFullscreen((SDL_Window*)window, 0);
+    if (!zrplatform_isfullscreen(window)) return;
+    SDL_SetWindowFullscreen((SDL_Window*)window, 0);
+    windowactivity();
 }
 
 void zrplatform_settle(void* window)
@@ -409,16 +430,20 @@ void zrplatform_settle(void* window)
     SDL_Window* w = (SDL_Window*)window;
     if (!w) return;
     // Creating, showing and switching a window produce window events some time later
-    // (shown, exposed, focus, size and move); they are ours, not the user's.
+    // (shown, exposed, focus, size and move); they are ours, not the user's. They are over once
+    // the window has been quiet for a while since its last request or event; work done since
+    // then counts towards that quiet, so a second settling after it need not wait again.
+    // Events of other windows (the intro's) are dropped without counting.
     const uint32_t quiet_ms = 60, longest_ms = 400;
-    uint32_t start = SDL_GetTicks(), lastseen = start;
-    while (SDL_GetTicks() - start < longest_ms && SDL_GetTicks() - lastseen < quiet_ms) {
+    const uint32_t id = SDL_GetWindowID(w);
+    const uint32_t start = SDL_GetTicks();
+    for (;;) {
         SDL_PumpEvents();
         SDL_Event ev;
-        if (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT) > 0) {
-            lastseen = SDL_GetTicks();
-            continue;
-        }
+        while (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT) > 0)
+            if (ev.window.windowID == id) windowactivity();
+        const uint32_t now = SDL_GetTicks();
+        if (now - start >= longest_ms || now - lastwindowactivity >= quiet_ms) break;
         SDL_Delay(5);
     }
     pending.erase(std::remove_if(pending.begin(), pending.end(),
@@ -460,7 +485,10 @@ int32_t zrplatform_getmessage(zrmsg* msg)
         } else {
             got = SDL_WaitEvent(&ev);
         }
-        if (got && ourwindow(ev)) translate(ev);
+        if (got && ourwindow(ev)) {
+            if (ev.type == SDL_WINDOWEVENT) windowactivity();
+            translate(ev);
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "engine/gl/zrgl.h"
 #include "engine/input/zrinput.h"
 #include "engine/platform/zrplatform.h"
+#include "engine/platform/zrplatform_preload.h"
 #include "engine/system/zrsystem.h"
 
 zrsystemstate_t zrsystemstate = [] {
@@ -103,6 +104,7 @@ int zrsystem_run(void* instance, const char* commandline)
 {
     if (logline) zrsystem_log("%s", logline);
     zrinput_closeallports();
+    zrsound_dropahead();
     if (zrsystemstate.introwindow && zrsystemstate.introwindow != zrsystem_introdestroyed)
         zrplatform_destroyintro(zrsystemstate.introwindow);
     if (zrsystemstate.window) zrplatform_destroywindow(zrsystemstate.window);
@@ -120,6 +122,13 @@ int zrsystem_main(const char* commandline)
     s.reservecount = 0;
     zrsystem_beginrun();
     zrsound_clearslots();
+    // With the display already up (the intro shows), the sound device opens and the OpenGL
+    // driver loads while the application reads its files; the first pass takes both. The
+    // sound's thread comes first: a thread started during the driver's load waits for it.
+    if (platformup) {
+        zrsound_openahead();
+        zrplatform_preloadgl();
+    }
     zrsystem_resetlog();
     zrsystem_inittimer();
     zrsystem_initrandom();
@@ -140,10 +149,12 @@ int zrsystem_main(const char* commandline)
 
     // Passes.
     for (;;) {
-        zrsystem_createwindow();
+        // The sound device and the OpenGL context are made while the new window settles.
+        zrsystem_openwindow();
         zrsound_init();
         zrgl_createcontext();
         zrinput_findjoystick();
+        zrsystem_settlewindow();
         if (s.introwindow != zrsystem_introdestroyed) {
             if (s.introwindow) zrplatform_destroyintro(s.introwindow);
             s.introwindow = zrsystem_introdestroyed;

@@ -164,7 +164,13 @@ struct zrmsg {
     int32_t a, b, c;
 };
 
+// Makes and shows the main window and waits for it to settle (zrsystem_openwindow, then
+// zrsystem_settlewindow). The engine's pass does the two apart, so that the sound device and
+// the OpenGL context are made while the new window settles.
 void zrsystem_createwindow();
+void zrsystem_openwindow();
+// Waits until the events of the window's making have passed, then reads its frame and size.
+void zrsystem_settlewindow();
 void zrsystem_windowproc(const zrmsg& msg);
 int32_t zrsystem_setfullscreenmode(int32_t width, int32_t height, int32_t refresh);
 void zrsystem_restoredisplaymode();

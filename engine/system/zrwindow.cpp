@@ -98,6 +98,13 @@ void zrsystem_adddisplaymode(const zrdisplaymode& m)
 
 void zrsystem_createwindow()
 {
+    if (zrsystemstate.window) return;
+    zrsystem_openwindow();
+    zrsystem_settlewindow();
+}
+
+void zrsystem_openwindow()
+{
     zrsystemstate_t& s = zrsystemstate;
     if (s.window) return;
     if (!desktoprefreshread) {
@@ -166,6 +173,13 @@ void zrsystem_createwindow()
     zrplatform_setmessagewindow(w);
     zrplatform_showwindow(w);
     zrplatform_raisewindow(w);
+}
+
+void zrsystem_settlewindow()
+{
+    zrsystemstate_t& s = zrsystemstate;
+    void* w = s.window;
+    if (!w) return;
     zrplatform_settle(w);
     if (s.fullscreen == 0)
         zrplatform_framesize(w, &frameleft, &frametop, &frameright, &framebottom);

@@ -24,8 +24,10 @@ enum {
     zrbatch_cellshift = 4,     // cells of 16 x 16 pixels
     zrbatch_gridcells = 256,   // cells along each side; pixels beyond fall in the edge cells
     zrbatch_stride = 8,        // floats per vertex: x, y, r, g, b, a, s, t
+    zrgui_iconcolumns = 16,    // cells along each side of the icon texture
     zrcover_minarea = 1024,    // pixels; smaller opaque rectangles hide nothing
     zrcover_maxpieces = 64,    // a rectangle cut around covers stops being cut at this many
+    zrgrid_notes = 4,          // batches a cell of the overlap grid tells apart
 };
 
 struct zrbox {
@@ -65,13 +67,22 @@ struct zrcellbox {
     int16_t x0, y0, x1, y1;
 };
 
+// A batch and the pixels it drew in a cell.
+struct zrgridnote {
+    int32_t batch;
+    zrcellbox box;
+};
+
 // What the batches drew into a cell, valid while its generation is the current one: the
-// latest batch and the pixels it drew there; the latest of the batches before it and the
-// pixels they drew there together.
+// latest few batches, latest first, each with the pixels it drew there; the latest of the
+// batches before them and the pixels they drew there together (batch -1 while there are
+// none). A long line drawn early thus keeps only the batches of its time, not the later
+// ones, from taking steps beside them.
 struct zrgridcell {
     uint32_t generation;
-    int32_t batch, older;   // older is -1 while only one batch drew there
-    zrcellbox box, olderbox;
+    int32_t count;
+    zrgridnote notes[zrgrid_notes];
+    zrgridnote rest;
 };
 
 struct zrbatcher {
@@ -88,6 +99,11 @@ struct zrbatcher {
     bool colorknown = false;
     bool blendknown = false;
     bool blending = true;
+    // Blending leaves a pixel as it was under a texel of alpha 0 (the usual alpha blending of
+    // a modulated texture), so a step changes only the pixels under its texels' ink.
+    bool clearkeeps = false;
+    // Pixels are drawn (not fed back, where the scissor does not apply).
+    bool rendering = true;
     // A quarter turn to the left about (turnx, turny) for text that reads upward.
     bool turned = false;
     int32_t turnx = 0, turny = 0;
@@ -104,6 +120,23 @@ void syncstate()
     if (!batcher.blendknown) {
         batcher.blending = glIsEnabled(GL_BLEND) == GL_TRUE;
         batcher.blendknown = true;
+        GLint mode = GL_RENDER;
+        glGetIntegerv(GL_RENDER_MODE, &mode);
+        batcher.rendering = mode == GL_RENDER;
+        batcher.clearkeeps = false;
+        if (batcher.blending) {
+            GLint v[7];
+            const GLenum names[] = {GL_BLEND_SRC_RGB, GL_BLEND_DST_RGB, GL_BLEND_SRC_ALPHA,
+                                    GL_BLEND_DST_ALPHA, GL_BLEND_EQUATION_RGB,
+                                    GL_BLEND_EQUATION_ALPHA};
+            for (int32_t i = 0; i < 6; i++)
+                glGetIntegerv(names[i], &v[i]);
+            glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &v[6]);
+            batcher.clearkeeps = v[0] == GL_SRC_ALPHA && v[1] == GL_ONE_MINUS_SRC_ALPHA &&
+                                 v[2] == GL_SRC_ALPHA && v[3] == GL_ONE_MINUS_SRC_ALPHA &&
+                                 v[4] == GL_FUNC_ADD && v[5] == GL_FUNC_ADD &&
+                                 v[6] == GL_MODULATE;
+        }
     }
     if (!batcher.colorknown) {
         GLfloat c[4];
@@ -144,23 +177,41 @@ zrcellbox join(const zrcellbox& a, const zrcellbox& b)
             std::max(a.y1, b.y1)};
 }
 
+// Adds note to the rest of a cell's notes.
+void fold(zrgridnote& rest, const zrgridnote& note)
+{
+    rest.box = rest.batch < 0 ? note.box : join(rest.box, note.box);
+    rest.batch = std::max(rest.batch, note.batch);
+}
+
 // Notes in a cell that batch drew the pixels part there.
 void mark(zrgridcell& c, int32_t batch, const zrcellbox& part)
 {
     if (c.generation != batcher.generation) {
-        c = {batcher.generation, batch, -1, part, part};
-    } else if (batch == c.batch) {
-        c.box = join(c.box, part);
-    } else if (batch > c.batch) {
-        c.olderbox = c.older < 0 ? c.box : join(c.olderbox, c.box);
-        c.older = std::max(c.older, c.batch);
-        c.batch = batch;
-        c.box = part;
-    } else {
-        // A step that joined an earlier batch beside the latest one's pixels.
-        c.olderbox = c.older < 0 ? part : join(c.olderbox, part);
-        c.older = std::max(c.older, batch);
+        c.generation = batcher.generation;
+        c.count = 1;
+        c.notes[0] = {batch, part};
+        c.rest.batch = -1;
+        return;
     }
+    int32_t at = 0;   // where the batch stands among the notes, latest first
+    while (at < c.count && c.notes[at].batch > batch)
+        at++;
+    if (at < c.count && c.notes[at].batch == batch) {
+        c.notes[at].box = join(c.notes[at].box, part);
+        return;
+    }
+    if (at == zrgrid_notes) {
+        // A step that joined a batch older than all the noted ones.
+        fold(c.rest, {batch, part});
+        return;
+    }
+    if (c.count == zrgrid_notes)
+        fold(c.rest, c.notes[--c.count]);
+    for (int32_t i = c.count; i > at; i--)
+        c.notes[i] = c.notes[i - 1];
+    c.notes[at] = {batch, part};
+    c.count++;
 }
 
 // The current clip rectangle: the widgets' innermost one, else the one pushed around them.
@@ -223,8 +274,10 @@ zrbox stepbox(GLenum mode, const float* v, int32_t count)
     return {floorpixel(minx), floorpixel(miny), ceilpixel(maxx), ceilpixel(maxy)};
 }
 
-// Adds count vertices (zrbatch_stride floats each) drawn as mode with texture.
-void emit(GLenum mode, const zrgltexture* texture, const float* v, int32_t count)
+// Adds count vertices (zrbatch_stride floats each) drawn as mode with texture; ink, when
+// given, holds every texel of the step whose alpha is not 0.
+void emit(GLenum mode, const zrgltexture* texture, const float* v, int32_t count,
+          const zrbox* ink = nullptr)
 {
     syncstate();
     zrbox box = stepbox(mode, v, count);
@@ -243,8 +296,18 @@ void emit(GLenum mode, const zrgltexture* texture, const float* v, int32_t count
             key.scissor = clip;
             box = {std::max(box.x0, clip.x0), std::max(box.y0, clip.y0),
                    std::min(box.x1, clip.x1), std::min(box.y1, clip.y1)};
+            // Wholly outside it (a list's items scrolled away) the step draws no pixel.
+            if (batcher.rendering && (box.x0 >= box.x1 || box.y0 >= box.y1)) {
+                if (batcher.depth == 0)
+                    zrdraw_flush();
+                return;
+            }
         }
     }
+    // The order of steps matters only where a pixel changes.
+    if (ink && batcher.clearkeeps)
+        box = {std::max(box.x0, ink->x0), std::max(box.y0, ink->y0), std::min(box.x1, ink->x1),
+               std::min(box.y1, ink->y1)};
 
     // The latest batch that drew on these pixels; the step must come after it.
     int32_t after = -1;
@@ -261,13 +324,18 @@ void emit(GLenum mode, const zrgltexture* texture, const float* v, int32_t count
                 continue;
             if (cx > cx0 && cx < cx1 && cy > cy0 && cy < cy1) {
                 // The step covers this cell whole: whatever was drawn there meets it.
-                after = std::max({after, c.batch, c.older});
+                after = std::max(after, c.notes[0].batch);
                 continue;
             }
-            if (c.batch > after && meets(c.box, whole))
-                after = c.batch;
-            if (c.older > after && meets(c.olderbox, whole))
-                after = c.older;
+            // The notes come latest first, and all before the rest.
+            int32_t i = 0;
+            while (i < c.count && c.notes[i].batch > after && !meets(c.notes[i].box, whole))
+                i++;
+            if (i < c.count) {
+                after = std::max(after, c.notes[i].batch);
+            } else if (c.rest.batch > after && meets(c.rest.box, whole)) {
+                after = c.rest.batch;
+            }
         }
     int32_t j = (int32_t)batcher.used - 1;
     while (j >= 0 && j >= after && !(batcher.batches[(size_t)j].key == key))
@@ -316,7 +384,7 @@ float* vertex(float* out, float x, float y, const zrcolor& c, float s, float t)
 // The quad (x0, y0)-(x1, y1) with texture coordinates s0..s1 left to right, t0 at the bottom
 // and t1 at the top, in the current colour.
 void quad(const zrgltexture* texture, float x0, float y0, float x1, float y1, float s0,
-          float t0, float s1, float t1)
+          float t0, float s1, float t1, const zrbox* ink = nullptr)
 {
     syncstate();
     float v[4 * zrbatch_stride];
@@ -324,7 +392,49 @@ void quad(const zrgltexture* texture, float x0, float y0, float x1, float y1, fl
     p = vertex(p, x1, y0, batcher.color, s1, t0);
     p = vertex(p, x1, y1, batcher.color, s1, t1);
     vertex(p, x0, y1, batcher.color, s0, t1);
-    emit(GL_QUADS, texture, v, 4);
+    emit(GL_QUADS, texture, v, 4, batcher.turned ? nullptr : ink);
+}
+
+// The pixels of an icon cell drawn at (0, 0) under texels whose alpha is not 0, where the
+// icon texture maps its texels one to one onto the cell's pixels: pixel row j of cell (row,
+// column) shows texel row 255 - 16 row - j, pixel column i texel column 16 column + i. Read
+// from the texels each time: a texture loaded anew may reuse the old one's memory.
+bool iconink(int32_t cell, zrbox* ink)
+{
+    const zrgltexture* t = zrgl_guiicons;
+    constexpr int32_t side = (int32_t)zrgui_iconcolumns * zrgui_iconsize;   // texels a side
+    if (!t->pixels || t->format != zrgl_formatrgba || t->width != side || t->height != side ||
+        cell < 0 || cell >= zrgui_iconcolumns * zrgui_iconcolumns)
+        return false;
+    const int32_t column = cell % zrgui_iconcolumns, row = cell / zrgui_iconcolumns;
+    const uint8_t* bottomleft =
+        t->pixels + ((side - 1 - zrgui_iconsize * row) * side + zrgui_iconsize * column) * 4;
+    // The alpha of the texel that pixel (i, j) of the cell shows.
+    auto alpha = [&](int32_t i, int32_t j) { return bottomleft[(i - j * side) * 4 + 3]; };
+    auto rowinked = [&](int32_t j) {
+        for (int32_t i = 0; i < zrgui_iconsize; i++)
+            if (alpha(i, j))
+                return true;
+        return false;
+    };
+    int32_t y0 = 0, y1 = zrgui_iconsize;
+    while (y0 < y1 && !rowinked(y0))
+        y0++;
+    while (y1 > y0 && !rowinked(y1 - 1))
+        y1--;
+    auto columninked = [&](int32_t i) {
+        for (int32_t j = y0; j < y1; j++)
+            if (alpha(i, j))
+                return true;
+        return false;
+    };
+    int32_t x0 = 0, x1 = y0 < y1 ? zrgui_iconsize : 0;
+    while (x0 < x1 && !columninked(x0))
+        x0++;
+    while (x1 > x0 && !columninked(x1 - 1))
+        x1--;
+    *ink = {x0, y0, x1, y1};
+    return true;
 }
 
 // Through the pixel centres: a line on the pixel grid itself lights the row or column beside
@@ -701,10 +811,12 @@ void zrgui_drawicon(int32_t cell, int32_t x, int32_t y)
 {
     if (!zrgl_guiicons)
         return;
-    enum { columns = 16 };   // cells per row of the icon texture
-    const float n = columns;
-    const int32_t column = cell % columns, row = cell / columns;
+    const float n = zrgui_iconcolumns;
+    const int32_t column = cell % zrgui_iconcolumns, row = cell / zrgui_iconcolumns;
+    zrbox ink = {0, 0, 0, 0};
+    const bool inked = iconink(cell, &ink);
+    ink = {x + ink.x0, y + ink.y0, x + ink.x1, y + ink.y1};
     quad(zrgl_guiicons, (float)x, (float)y, (float)(x + zrgui_iconsize),
          (float)(y + zrgui_iconsize), column / n, 1 - row / n, (column + 1) / n,
-         1 - (row + 1) / n);
+         1 - (row + 1) / n, inked ? &ink : nullptr);
 }

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -64,6 +66,45 @@ TEST_F(Dynamics, StepIsLimitedAndSplitIntoMillisecondSubsteps)
         EXPECT_NEAR(1 - f.position().z, 9.81 * h * h * c.substeps * (c.substeps - 1) / 2, 2e-6) << c.dt;
         EXPECT_NEAR(f.velocity().z, -9.81 * c.limited, 1e-5) << c.dt;
     }
+}
+
+// A step gathers for its substeps what does not change within it (the wings' constants, the flat
+// parts of the bump grid) and leaves the wings' outputs to its last substep. None of that shows:
+// the glider skimming over the bumps of a flat ground in steps of 16 substeps is where it is in
+// steps of one substep, to the bit, with the same outputs of its wings at the end of each step.
+TEST_F(Dynamics, AStepOfManySubstepsIsThatManyStepsOfOne)
+{
+    ASSERT_TRUE(f.load("glider", zrtest_sampleglider()));
+    ContactProbe = ContactProbeFlatGround;
+    auto fly = [&](float dt, int perframe) {
+        f.place({0, 0.45f, 0.09f}, 0, 9);
+        f.a.channels[1] = 0.3f;
+        f.a.channels[2] = -0.2f;
+        f.a.channels[3] = 0.1f;
+        std::vector<float> frames;
+        int touched = 0;
+        for (int k = 0; k < 20 * perframe; k++) {
+            f.frame(dt);
+            for (object* p = f.a.part_list; p; p = p->next)
+                if (p->kind == PartKindTip) touched += static_cast<tip*>(p)->free == 0;
+            if ((k + 1) % perframe) continue;
+            frames.insert(frames.end(), f.a.pose_rows, f.a.pose_rows + 12);
+            frames.insert(frames.end(), f.a.velocity, f.a.velocity + 3);
+            for (object* p = f.a.part_list; p; p = p->next) {
+                if (p->kind != PartKindWing) continue;
+                const wing* w = static_cast<const wing*>(p);
+                for (vec3 v : {w->V, w->Vn, w->L, w->D, w->X0, w->Z0}) frames.insert(frames.end(), {v.x, v.y, v.z});
+                frames.insert(frames.end(), {w->Ca0, w->Cw0});
+            }
+        }
+        EXPECT_GT(touched, 0) << "the skids slide on the ground";
+        EXPECT_EQ(f.a.state & DynamicsCrashed, 0);
+        return frames;
+    };
+    const std::vector<float> many = fly(0.016f, 1), one = fly(0.001f, 16);
+    ASSERT_EQ(many.size(), one.size());
+    EXPECT_EQ(std::memcmp(many.data(), one.data(), many.size() * sizeof(float)), 0);
+    EXPECT_GT(f.position().x, 2.5f) << "over three rows of bumps";
 }
 
 TEST_F(Dynamics, StickExponentShapesRollPitchAndYaw)
@@ -328,6 +369,89 @@ TEST(Interaction, BumpsLowerTheSegmentByTheGridHeight)
         EXPECT_NEAR(r.bump_gradient.y, c.gradient.y, 1e-5f) << c.at.x;
         EXPECT_EQ(r.bump_gradient.z, 0);
     }
+}
+
+// Within a step a record that stays on flat ground keeps a box instead of looking the grid up.
+// Records walked in steps of a float's resolution across every cell edge of a metre (near the
+// origin, below it and 20 km out), and in millimetre steps across a metre and a half, get
+// exactly what the plain look-up gives, on the grid of the loader and then on one with other
+// bumps, a corner of negative zero and one that is not a number.
+TEST(Interaction, BumpsWithinAStepAreThoseOfThePlainLookUp)
+{
+    static interaction plain, within;
+    static InteractionFlats flats;
+    for (interaction* t : {&plain, &within}) {
+        InteractionClear(t);
+        for (int k = 0; k < 3; k++) InteractionAddContact(t, {}, {});
+    }
+    // Record k's first point; the second lies 1 m above it. The gradient starts as a value the
+    // look-up never gives, so that a record it leaves alone shows.
+    auto place = [&](int k, vec3 at) {
+        for (interaction* t : {&plain, &within}) {
+            t->contacts[k].point_a = at;
+            t->contacts[k].point_b = at + vec3{0, 0, 1};
+            t->contacts[k].bump_gradient = {7, 7, 7};
+        }
+    };
+    int mismatches = 0;
+    auto compare = [&](const char* where) {
+        InteractionApplyBumps(&plain);
+        InteractionApplyBumpsWithin(&within, &flats);
+        for (int k = 0; k < 3; k++) {
+            const ContactRecord &p = plain.contacts[k], &w = within.contacts[k];
+            const bool same = std::memcmp(&p.point_a, &w.point_a, sizeof p.point_a) == 0 &&
+                              std::memcmp(&p.point_b, &w.point_b, sizeof p.point_b) == 0 &&
+                              std::memcmp(&p.bump_gradient, &w.bump_gradient, sizeof p.bump_gradient) == 0;
+            if (!same && mismatches++ < 5)
+                ADD_FAILURE() << where << ": record " << k << " at " << p.point_a.x << " " << p.point_a.y
+                              << " lowered to " << p.point_a.z << " and " << w.point_a.z << ", gradient "
+                              << p.bump_gradient.x << " " << p.bump_gradient.y << " and " << w.bump_gradient.x
+                              << " " << w.bump_gradient.y;
+        }
+    };
+    auto walk = [&](const char* grid) {
+        InteractionPrepareFlats(&flats, &within);
+        // First where the last walk ended, on boxes made for the grid before.
+        compare(grid);
+        for (float metre : {0.0f, -1.0f, 20000.0f}) {
+            // Record 0 along x at a row through the bump and record 1 at a row beside it,
+            // record 2 along y; each edge approached and left a few floats at a time.
+            for (int edge = 0; edge <= 10; edge++) {
+                float c = metre + 0.1f * float(edge);
+                for (int n = 0; n < 4; n++) c = std::nextafter(c, -INFINITY);
+                for (int n = 0; n < 8; n++, c = std::nextafter(c, INFINITY)) {
+                    place(0, {c, metre + 0.45f, 5});
+                    place(1, {c, metre + 0.15f, 5});
+                    place(2, {metre + 0.45f, c, 5});
+                    compare(grid);
+                }
+            }
+        }
+        for (int n = 0; n < 1500; n++) {
+            const float t = 0.001f * float(n);
+            place(0, {-0.2f + t, -0.3f + 0.7f * t, 1});
+            place(1, {0.9f - 0.6f * t, 0.1f + t, 1});
+            // Finite x and y with a z that is not: the look-up leaves the record alone.
+            place(2, {0.05f + 0.3f * t, 0.05f, n % 2 ? INFINITY : 1});
+            compare(grid);
+        }
+    };
+
+    for (interaction* t : {&plain, &within}) InteractionResetBumps(t);
+    walk("the loader's grid");
+    for (interaction* t : {&plain, &within}) {
+        for (auto& row : t->BumpGrid)
+            for (float& h : row) h = 0;
+        // Bumps under the ends of the last walk: cells (3, 7), (0, 6) and (5, 0).
+        t->BumpGrid[3][8] = 2;
+        t->BumpGrid[1][7] = 2;
+        t->BumpGrid[5][0] = 3;
+        t->BumpGrid[8][2] = -0.0f;
+        t->BumpGrid[7][8] = std::numeric_limits<float>::quiet_NaN();
+        t->BumpGrid[10][6] = 3;
+    }
+    walk("another grid");
+    EXPECT_EQ(mismatches, 0);
 }
 
 // Without torque a spinning body keeps its rotational energy and its angular momentum in the

@@ -26,6 +26,7 @@ TEST(Wind, TermAtTheAircraft)
         {"is named by where it comes from", 3.14159265f / 2, 2, {0, 0, 0}, 0, flat, {2, 0, 0}},
         {"calm far from the thermals", 0, 0, {0, 0, 100}, 100, flat, {0, 0, 0}},
         {"centre of a thermal", 0, 0, {400, 1025, 100}, 100, flat, {0, 0, -3}},
+        {"centre of the thermal near the origin", 0, 0, {280, -15, 50}, 50, flat, {0, 0, -3}},
         {"20 m from a centre", 0, 0, {420, 1025, 100}, 100, flat, {0, 0, -0.96f * 3}},
         {"thermal still building 10 m above the ground", 0, 0, {400, 1025, 100}, 10, flat, {0, 0, -1.5f}},
         {"100 m from a centre", 0, 0, {500, 1025, 100}, 100, flat, {0, 0, 0}},

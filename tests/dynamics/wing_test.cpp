@@ -310,6 +310,35 @@ TEST_F(Surfaces, FuselageForcesMatchHandComputedValues)
     }
 }
 
+// A body whose Ca0 is zero lifts with a zero, of the sign the formula (1 + Ca1 r / (r + 1)) Ca0
+// ax gives it: Ca0's sign, turned by a flow from behind (ax < 0) and by a factor below zero,
+// which takes a Ca1 below -1 and much cross flow (r / (r + 1) near 1).
+TEST_F(Surfaces, FuselageWithoutLiftGivesTheFormulasSignedZero)
+{
+    fuselage b;
+    b.X = {1, 0, 0};
+    b.Y = {0, 1, 0};
+    b.Z = {0, 0, 1};
+    b.Area = 0.01f;
+    b.Cw0 = 0.1f;
+    const struct {
+        float Ca0, Ca1;
+        vec3 air;
+        bool negative;
+    } cases[] = {
+        {0.0f, 0, {10, 2, 1}, false},   {0.0f, 0, {-10, 2, 1}, true},  {-0.0f, 2, {10, 2, 1}, true},
+        {-0.0f, -1, {-10, 8, 0.1f}, false}, {0.0f, -3, {10, 8, 0.1f}, true}, {0.0f, -3, {10, 0.1f, 8}, false},
+    };
+    for (const auto& c : cases) {
+        b.Ca0 = c.Ca0;
+        b.Ca1 = c.Ca1;
+        d.body_air_velocity = c.air;
+        FuselageAdvance(&b, &d, 0.001f);
+        EXPECT_EQ(b.Ca, 0) << c.Ca1 << " " << c.air.x;
+        EXPECT_EQ(std::signbit(b.Ca), c.negative) << c.Ca1 << " " << c.air.x << " " << c.air.y;
+    }
+}
+
 // A run of wings is computed several at a time: each wing of the run must end with exactly the
 // fields, and the body with exactly the force and torque, of the wings advanced one by one.
 // Seven wings fill more than one batch; a tiny one and one with a spoiler sit among them.

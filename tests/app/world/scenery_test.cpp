@@ -2,6 +2,7 @@
 // their offsets, the texture shaping done once, the sky textures and lists, and the collision
 // tree that becomes the dynamics' ground.
 #include <GL/gl.h>
+#include <GL/glu.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -356,6 +357,46 @@ TEST_F(SkyLists, TheSkyListDrawsTheZenithOverheadAndTheCloudListExists)
     EXPECT_NEAR(pixel[0], 5, 14);
     EXPECT_NEAR(pixel[2], 170, 14);
     EXPECT_GT(pixel[2], 8 * pixel[0]);
+    G.gl_procedural_texture_size = 0;
+}
+
+TEST_F(SkyLists, TheBandAroundShowsTheColoursOfItsTextureFromTheHorizonUp)
+{
+    const int32_t n = 64;
+    G.gl_procedural_texture_size = n;
+    S.world_size = 4000;
+    S.cloud_height = 350;
+    S.cloud_repeat = 4;
+    S.cloud_texture = zrgl_createtexture("clouds", zrgl_formatalpha, 4, 4, zrgl_filterlinear,
+                                         zrgl_wraprepeat, zrgl_wraprepeat, 0);
+    SkyBuildTextures(&S);
+    SkyBuildLists(&G, &S);
+
+    // From the middle of the ground along x, up to a quarter of the distance ahead.
+    const double b = 0.25;
+    glViewport(0, 0, size, size);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-b, b, -b, b, 1, 20000);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    gluLookAt(0, 0, 0, 1, 0, 0, 0, 0, 1);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glCallList(SkyListSky);
+
+    // The band stands at 0.98 of the world size and reaches 2.3 cloud heights up; a share of
+    // its height shows the texture's row at that share.
+    const float R = 0.98f * 4000, top = 2.3f * 350;
+    for (float share : {0.03f, 0.3f, 0.6f, 0.95f}) {
+        const double slope = share * top / R;
+        const int y = int((slope / b + 1) / 2 * size);
+        const std::vector<uint8_t> pixel = readpixels(size / 2, y, 1, 1);
+        const uint8_t* texel = S.sky_around_texture->pixels + (size_t)(share * n) * n * 3;
+        for (int c = 0; c < 3; c++) EXPECT_NEAR(pixel[c], texel[c], 3) << share << " " << c;
+    }
     G.gl_procedural_texture_size = 0;
 }
 

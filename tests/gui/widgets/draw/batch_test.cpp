@@ -1,5 +1,6 @@
 // The display draws its screen in batches of one state each: the picture must be the one the
 // widgets' steps give when each is drawn at once, in order, however the widgets overlap.
+#define GL_GLEXT_PROTOTYPES   // glBlendFuncSeparate
 #include "gui/widgets/draw/drawtest.h"
 
 #include "gui/widgets/zrdraw.h"
@@ -287,4 +288,91 @@ TEST_F(BatchedDrawing, StepsBesideEachOtherShareBatchesAndOverlappingOnesKeepThe
         });
         EXPECT_EQ(tdescribe(prims), c.want) << c.what;
     }
+}
+
+// A step may go before an icon drawn earlier where it meets only the icon's clear texels,
+// which change no pixel under the usual alpha blending; under any other blending, or none,
+// the icon's whole cell keeps the order. The shipped radio cell 8 is clear above its lower
+// 12 rows.
+TEST_F(BatchedDrawing, StepsOverTheClearPartOfAnIconNeedNotWaitForIt)
+{
+    open(160, 120, true);
+    const zrcolor red = {1, 0, 0, 1}, blue = {0, 0, 1, 1};
+    const std::string early = "R 0 0 40 10 (1 0 0 1); R 0 22 40 26 (0 0 1 1); I 8 0 10 (1 1 1 1)";
+    const std::string kept = "R 0 0 40 10 (1 0 0 1); I 8 0 10 (1 1 1 1); R 0 22 40 26 (0 0 1 1)";
+    const struct {
+        const char* what;
+        std::function<void()> state;
+        int overy0;   // the blue rectangle's lower edge
+        std::string want;
+    } cases[] = {
+        {"over the clear rows", [] {}, 22, early},
+        {"over the icon's top row", [] {}, 21,
+         "R 0 0 40 10 (1 0 0 1); I 8 0 10 (1 1 1 1); R 0 21 40 26 (0 0 1 1)"},
+        {"without blending", [] { glDisable(GL_BLEND); }, 22, kept},
+        {"adding", [] { glBlendFunc(GL_ONE, GL_ONE); }, 22, kept},
+        {"alpha added", [] { glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE); },
+         22, kept},
+        {"subtracting", [] { glBlendEquation(GL_FUNC_REVERSE_SUBTRACT); }, 22, kept},
+        {"decal texturing", [] { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL); }, 22,
+         kept},
+    };
+    for (const auto& c : cases) {
+        c.state();
+        auto steps = [&] {
+            zrdraw_color(red);
+            zrdraw_rect(0, 0, 40, 10);
+            zrdraw_color(zrdraw_white);
+            zrgui_drawicon(8, 0, 10);
+            zrdraw_color(blue);
+            zrdraw_rect(0, c.overy0, 40, 26);
+        };
+        EXPECT_EQ(tdescribe(tfeedback([&] {
+                      zrdrawscope scope;
+                      steps();
+                  })),
+                  c.want)
+            << c.what;
+        glClear(GL_COLOR_BUFFER_BIT);
+        steps();
+        const std::vector<uint8_t> reference = pixels(0, 0, width, height);
+        glClear(GL_COLOR_BUFFER_BIT);
+        {
+            zrdrawscope scope;
+            steps();
+        }
+        EXPECT_EQ(firstdifference(pixels(0, 0, width, height), reference, width), "") << c.what;
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glBlendEquation(GL_FUNC_ADD);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    }
+}
+
+// Each cell of the overlap grid tells the latest batches that drew in it apart: a line drawn
+// early across the cell holds back only a step that meets it, and such a step still joins
+// the batch of its state drawn after the line, beside the batches drawn since.
+TEST_F(BatchedDrawing, ALineDrawnEarlyHoldsBackOnlyTheStepsOnIt)
+{
+    open(160, 120);
+    const zrcolor red = {1, 0, 0, 1}, pink = {1, 0, 0, 0.5f}, blue = {0, 0, 1, 1};
+    const auto prims = tfeedback([&] {
+        zrdrawscope scope;
+        zrdraw_color(zrdraw_black);
+        zrdraw_line(4, 0, 4, 15);
+        zrdraw_color(red);
+        zrdraw_rect(8, 0, 16, 4);
+        zrdraw_color(pink);
+        zrdraw_rect(8, 4, 16, 8);
+        zrdraw_pushscissor(8, 8, 8, 4);
+        zrdraw_color(red);
+        zrdraw_rect(8, 8, 20, 12);
+        zrdraw_popscissor();
+        // Meets the line alone.
+        zrdraw_color(blue);
+        zrdraw_rect(0, 12, 6, 16);
+    });
+    EXPECT_EQ(tdescribe(prims), "L 4.5 0.5 4.5 15.5 (0 0 0 1); R 8 0 16 4 (1 0 0 1); "
+                                "R 0 12 6 16 (0 0 1 1); R 8 4 16 8 (1 0 0 0.5); "
+                                "R 8 8 20 12 (1 0 0 1)");
 }

@@ -1,0 +1,25 @@
+// Pages handed back to the system: a library that clears a large block in full but then uses
+// only a part of it keeps every page of it resident. The pages that still hold nothing but
+// zeros can be given back; they read as zeros again when next touched.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct zrpagespan {
+    uintptr_t begin, end;   // bytes [begin, end), page aligned
+    bool operator==(const zrpagespan&) const = default;
+};
+
+// The private, writable, anonymous mappings of the process, in address order.
+std::vector<zrpagespan> zrsystem_anonymousmappings();
+
+// The mappings of `after` absent from `before` that are one whole block of the C library's
+// heap each: blocks the heap mapped on their own in between, and still holds.
+std::vector<zrpagespan> zrsystem_newheapblocks(const std::vector<zrpagespan>& before,
+                                                const std::vector<zrpagespan>& after);
+
+// Gives back the pages of the span that hold only zeros; returns their bytes. The caller makes
+// sure that nothing writes into the span meanwhile.
+size_t zrsystem_dropzeropages(zrpagespan span);
