@@ -34,6 +34,14 @@ void frictionforce(wheel* w)
     w->force = w->long_force * w->long_axis + w->lat_force * w->lat_axis + w->normal_force * w->body_normal;
 }
 
+// The first crash of a step is what the pilot hears: a wheel or tip that reaches water after
+// the aircraft crashed on land in the same step (on a low shore, over the sea beneath it) leaves
+// it a crash on land.
+void splash(dynamicsystem* d)
+{
+    if (!(d->state & DynamicsCrashed)) d->state = DynamicsCrashedSpecial;
+}
+
 // A tip whose sweep or contact record hit: the sweep damps along the normal
 // when the tip was free before, the contact pushes out of the surface; too much force crashes.
 // Apart from the tip's common step, which is free of the ground.
@@ -44,7 +52,7 @@ void frictionforce(wheel* w)
     if (t->free == 1 && swept) {
         const int32_t ks = ContactDeepestHit(*sweep);
         t->contact_normal = PartNormalise(sweep->hit_normal[ks] + sweep->bump_gradient, {0, 0, 1});
-        if (sweep->hit_surface[ks] & SurfaceSpecial) d->state = DynamicsCrashedSpecial;
+        if (sweep->hit_surface[ks] & SurfaceSpecial) splash(d);
         t->body_normal = MatrixTurn(d->world_to_body, t->contact_normal);
         t->force = (-t->Kc * dot(t->tip_velocity, t->body_normal)) * t->body_normal;
     }
@@ -120,7 +128,7 @@ void WheelAdvance(wheel* w, dynamicsystem* d, float dt)
     } else {
         // The probe's normal points to the first point of the segment, into the surface.
         w->contact_normal = -PartNormalise(r->hit_normal[k] + r->bump_gradient, {0, 0, -1});
-        if (r->hit_surface[k] & SurfaceSpecial) d->state = DynamicsCrashedSpecial;
+        if (r->hit_surface[k] & SurfaceSpecial) splash(d);
         w->force = {};
         w->contact_point = PartWorldPoint(d, w->R);
         w->contact_velocity = cross(d->body_angular_velocity, w->R) + d->body_velocity;

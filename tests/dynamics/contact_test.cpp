@@ -160,17 +160,23 @@ TEST(Wheel, RetractedOrInTheAirItGivesNothingAndForgetsItsState)
     EXPECT_VEC_NEAR(b.d.body_force, (vec3{}), 0);
 }
 
+// Water ends the flight; a crash earlier in the step, on land, stays a crash on land.
 TEST(Wheel, WaterEndsTheFlightAndACrashStaysACrash)
 {
-    Wheeled b;
-    b.hit(1, {0, 0, -1}, 0.01f, {}, SurfaceSpecial);
-    b.advance(0.001f);
-    EXPECT_EQ(b.d.state, DynamicsCrashedSpecial);
-    Wheeled c;
-    c.d.state = DynamicsCrashed;
-    c.hit(1, {0, 0, -1}, 0.01f);
-    c.advance(0.001f);
-    EXPECT_EQ(c.d.state, DynamicsCrashed);
+    const struct {
+        int32_t before, surface, after;
+    } cases[] = {
+        {DynamicsFlying, SurfaceSpecial, DynamicsCrashedSpecial},
+        {DynamicsCrashed, 0, DynamicsCrashed},
+        {DynamicsCrashed, SurfaceSpecial, DynamicsCrashed},
+    };
+    for (const auto& c : cases) {
+        Wheeled b;
+        b.d.state = c.before;
+        b.hit(1, {0, 0, -1}, 0.01f, {}, c.surface);
+        b.advance(0.001f);
+        EXPECT_EQ(b.d.state, c.after) << c.before << " " << c.surface;
+    }
 }
 
 TEST(Wheel, AnAxleAlongTheNormalStillGivesAFiniteForce)
@@ -265,12 +271,15 @@ TEST(Tip, AForceAboveItsLimitIsACrashAndStillPushes)
         EXPECT_NEAR(b.t->force.z, 1000, 1e-3f);
         EXPECT_EQ(b.d.state, limit < 1000 ? DynamicsFlying | DynamicsCrashed : DynamicsFlying);
     }
-    // The sweep record sees the water.
-    Tipped w;
-    w.t->free = 1;
-    w.hit(1, {0, 0, 1}, 0.05f, {}, SurfaceSpecial);
-    w.advance(0.001f);
-    EXPECT_EQ(w.d.state, DynamicsCrashedSpecial);
+    // The sweep record sees the water, unless the aircraft crashed on land earlier in the step.
+    for (int32_t before : {DynamicsFlying, DynamicsCrashed}) {
+        Tipped w;
+        w.d.state = before;
+        w.t->free = 1;
+        w.hit(1, {0, 0, 1}, 0.05f, {}, SurfaceSpecial);
+        w.advance(0.001f);
+        EXPECT_EQ(w.d.state, before == DynamicsCrashed ? DynamicsCrashed : DynamicsCrashedSpecial);
+    }
 }
 
 TEST(Contacts, AFullTableLeavesThePartWithoutRecords)

@@ -742,39 +742,55 @@ TEST_F(FlightKeys, ADropOntoWaterSplashesAndOntoLandCrashes)
 }
 
 // On a slow machine every frame is long and the dynamics take their longest step in it, in which
-// a diving aircraft falls further than its own radius. Put so that the frame before the water
-// begins less than a radius above it and ends with the nose under it, the aircraft must still
-// meet the water in that frame: the nose going through it splashes. Had it been missed, the next
-// frame would find the nose already under water and the centre above it, a touch that crashes as
-// on land. Frames of 60 ms are longer than the longest step, so the flight is the same however
-// busy the machine is.
-TEST_F(FlightKeys, ADiveIntoTheSeaInSlowFramesSplashes)
+// a falling aircraft drops further than its own radius. The first surface it meets decides:
+// - put so that the frame before the sea begins less than a radius above it and ends with the
+//   nose under it, the aircraft must still meet the water in that frame and splash (missed, the
+//   next frame would find the nose already under water, a touch that crashes as on land);
+// - crashed on a shore a few decimetres high, the rest of that frame's step carries the aircraft
+//   on towards the sea beneath the land, and it must stay a crash on land.
+// Frames of 60 ms are longer than the longest step, so the flight is the same however busy the
+// machine is.
+TEST_F(FlightKeys, InSlowFramesTheFirstSurfaceMetDecidesSplashOrCrash)
 {
     constexpr useconds_t SlowFrame = 60000;   // us
     static_assert(SlowFrame * 1e-6f > DynamicsMaxStep);
+    // Nose down with the top towards +x, or level.
+    const float dive[12] = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0};
+    const float level[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
     const struct {
-        float above;   // m of the centre above the gather radius, at the long frame's start
-        float speed;   // m/s straight down, nose first
+        const char* where;
+        float x, y;
+        const float* pose;
+        float above;   // m of the centre above the ground and the gather radius, at the start
+        float speed;   // m/s straight down
+        bool water;
     } cases[] = {
-        {0.02f, 20.0f},
-        {0.3f, 20.0f},
-        {0.1f, 5.0f},
-        {0.05f, 35.0f},
-        {1.0f, 35.0f},
+        {"sea", 1200, -300, dive, 0.02f, 20.0f, true},
+        {"sea", 1200, -300, dive, 0.3f, 20.0f, true},
+        {"sea", 1200, -300, dive, 0.1f, 5.0f, true},
+        {"sea", 1200, -300, dive, 0.05f, 35.0f, true},
+        {"sea", 1200, -300, dive, 1.0f, 35.0f, true},
+        {"shore", -590, 180, level, 0.02f, 20.0f, false},
+        {"shore", -590, 180, level, 0.5f, 35.0f, false},
+        {"shore", -590, 180, level, 0.8f, 35.0f, false},
+        {"shore", -590, 180, dive, 0.02f, 35.0f, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.above << " m above at " << c.speed << " m/s");
+        SCOPED_TRACE(testing::Message() << c.where << (c.pose == dive ? " dive " : " level ") << c.above
+                                        << " m above at " << c.speed << " m/s");
         TheGameState.use_sound = 1;
         ASSERT_TRUE(startpaused()) << zrtest_readfile("zr.log");
         AircraftState& a = aircraft();
-        ASSERT_LE(groundat(1200, -300, 500), 0.01f);
-        // Nose down, the top towards +x.
-        const float dive[12] = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0};
-        std::memcpy(a.model_matrix, dive, sizeof dive);
+        const float ground = groundat(c.x, c.y, 500);
+        if (c.water)
+            ASSERT_LE(ground, 0.01f);
+        else
+            ASSERT_TRUE(ground > 0.1f && ground < 0.5f) << ground;
+        std::memcpy(a.model_matrix, c.pose, 12 * sizeof(float));
         const float down[3] = {0, 0, -c.speed};
         std::memcpy(a.velocity, down, sizeof down);
-        putat(1200, -300, a.gather_radius + c.above);
-        ASSERT_NEAR(forward()[2], -1.0f, 1e-4f);
+        putat(c.x, c.y, std::max(ground, 0.0f) + a.gather_radius + c.above);
+        ASSERT_NEAR(forward()[2], c.pose[2], 1e-4f);
         ASSERT_NEAR(a.velocity[2], -c.speed, 1e-3f);
         press('p');
         ASSERT_EQ(TheGameState.run_state, 0);
@@ -784,9 +800,9 @@ TEST_F(FlightKeys, ADiveIntoTheSeaInSlowFramesSplashes)
             GameFlightFrame();
         }
         ASSERT_TRUE(a.state & DynamicsCrashed);
-        EXPECT_EQ(a.state, DynamicsCrashedSpecial);
-        EXPECT_EQ(sourcestate(SplashSound), AL_PLAYING);
-        EXPECT_NE(sourcestate(CrashSound), AL_PLAYING);
+        EXPECT_EQ((a.state & 8) != 0, c.water) << a.state;
+        EXPECT_EQ(sourcestate(c.water ? SplashSound : CrashSound), AL_PLAYING);
+        EXPECT_NE(sourcestate(c.water ? CrashSound : SplashSound), AL_PLAYING);
         GameLeaveFlight();
         zrsystemcallbacks = {};
     }
