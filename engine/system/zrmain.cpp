@@ -122,13 +122,11 @@ int zrsystem_main(const char* commandline)
     s.reservecount = 0;
     zrsystem_beginrun();
     zrsound_clearslots();
-    // With the display already up (the intro shows), the sound device opens and the OpenGL
-    // driver loads while the application reads its files; the first pass takes both. The
-    // sound's thread comes first: a thread started during the driver's load waits for it.
-    if (platformup) {
-        zrsound_openahead();
-        zrplatform_preloadgl();
-    }
+    // With the display already up (the intro shows), the OpenGL driver loads while the
+    // application reads its files. The sound device still opens in the pass itself: its opening
+    // scans the process's memory mappings, which is only safe while no other thread of the start
+    // maps or frees memory.
+    if (platformup) zrplatform_preloadgl();
     zrsystem_resetlog();
     zrsystem_inittimer();
     zrsystem_initrandom();
