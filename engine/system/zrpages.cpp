@@ -13,6 +13,7 @@ namespace {
 // A block the C library maps on its own starts with its chunk header: the offset from the
 // mapping's start (0 for plain allocations), then the chunk's size with this bit set.
 constexpr size_t HeapBlockMapped = 2;
+constexpr uintptr_t MaxBlockBytes = uintptr_t(1) << 30;   // larger spans are not searched
 
 size_t pagesize()
 {
@@ -95,6 +96,8 @@ std::vector<zrpagespan> zrsystem_newheapblocks(const std::vector<zrpagespan>& be
     std::vector<zrpagespan> out;
     for (const zrpagespan& s : after) {
         for (const zrpagespan& part : uncovered(s, before)) {
+            // Reservations of that size (a sanitizer's shadow) hold no heap block.
+            if (part.end - part.begin > MaxBlockBytes) continue;
             std::vector<unsigned char> resident((part.end - part.begin) / page);
             if (resident.empty() ||
                 mincore(reinterpret_cast<void*>(part.begin), part.end - part.begin,
