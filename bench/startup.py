@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Start-up and memory of the built program on an Xvfb display, as a user meets them.
 
-    bench/startup.py [path/to/zelvane] [runs] [--pictures DIR]
+    bench/startup.py [path/to/zelvane] [runs] [--pictures DIR] [--mappings]
 
 Starts its own Xvfb (through xvfb-run) unless DISPLAY is set. Each run copies data/ into a
 temporary working directory and starts the program with SDL's x11 driver and the serial ports
@@ -24,6 +24,8 @@ about 2.5 s per present port: two 1-second wake-up waits for a cable powered fro
 and half a second for an answer).
 
 --pictures DIR keeps the main screen and the first flight frame of the first run as PPM files.
+--mappings lists, for the first run, where the resident memory in flight lies: the mappings by
+file (anonymous ones together, the heap apart), with their resident and anonymous kilobytes.
 """
 import ctypes
 import os
@@ -191,7 +193,22 @@ def memory(pid):
     return out
 
 
-def one_run(program, screen, absent_ports, start_flight, pictures=None):
+def mappings(pid):
+    """Resident and anonymous kB per mapped file, anonymous mappings and the heap, largest first."""
+    rss, anon, name = {}, {}, None
+    with open(f"/proc/{pid}/smaps") as f:
+        for line in f:
+            field = line.split()
+            if not field[0].endswith(":"):
+                name = field[5] if len(field) > 5 else "[anonymous]"
+            elif field[0] == "Rss:":
+                rss[name] = rss.get(name, 0) + int(field[1])
+            elif field[0] == "Anonymous:":
+                anon[name] = anon.get(name, 0) + int(field[1])
+    return sorted(((rss[n], anon.get(n, 0), n) for n in rss), reverse=True)
+
+
+def one_run(program, screen, absent_ports, start_flight, pictures=None, maps=False):
     """Times in ms from exec (and from Return), and memory in MB; None for what never came."""
     with tempfile.TemporaryDirectory() as work:
         shutil.copytree(os.path.join(TOP, "data"), work, dirs_exist_ok=True)
@@ -247,6 +264,8 @@ def one_run(program, screen, absent_ports, start_flight, pictures=None):
                 save_ppm(os.path.join(pictures, "first-flight-frame.ppm"), got[1], w, h)
             time.sleep(FLIGHT_S)
             result.update(memory(child.pid))
+            if maps:
+                result["mappings"] = mappings(child.pid)
             return result
         finally:
             child.send_signal(signal.SIGTERM)
@@ -284,8 +303,11 @@ def main():
     screen = Screen()
     results = []
     for n in range(runs):
-        r = one_run(program, screen, True, True, pictures if n == 0 else None)
+        r = one_run(program, screen, True, True, pictures if n == 0 else None,
+                    n == 0 and "--mappings" in sys.argv)
         print(f"run {n + 1}: {describe(r)}")
+        for resident, anonymous, name in r.get("mappings", [])[:16]:
+            print(f"  {resident:7d} kB resident, {anonymous:7d} kB anonymous  {name}")
         results.append(r)
     summary = {}
     for key in ("first frame", "main screen", "start", "first flight", "VmHWM", "RssAnon",

@@ -247,6 +247,7 @@ void FrontEndGo(const char*)
     }
     loadingoverlay();
     FrontEndReleaseTiles();
+    zrgl_releaseguiicons();
     GameStartFlight();
 }
 

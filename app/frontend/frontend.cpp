@@ -179,6 +179,7 @@ void FrontEndRestore()
         zrdisplay_instance->X = zrsystemstate.windowrect.left;
         zrdisplay_instance->Y = zrsystemstate.windowrect.top;
     }
+    zrgl_loadguiicons();   // the flight lets them go
     zrdisplay_open();
     FrontEndWaitScreen("initializing, please wait...");
     loadtiles();

@@ -128,12 +128,32 @@ zrfont* zrgl_currentfont()
     return currentfont;
 }
 
+namespace {
+
+zrgltexture* loadicons()
+{
+    return zrgl_loadtexture("texture/zricons.bmp", zrgl_formatrgba, zrgl_filternearest,
+                            zrgl_wrapclamp, zrgl_wrapclamp, 0, 0);
+}
+
+}   // namespace
+
 void zrgl_loadguiresources()
 {
     if (zrgl_loadfont("texture/arial8b.zrf", &zrgl_guifont, zrgl_filternearest))
         zrgl_setfont(&zrgl_guifont);
-    zrgl_guiicons = zrgl_loadtexture("texture/zricons.bmp", zrgl_formatrgba, zrgl_filternearest,
-                                     zrgl_wrapclamp, zrgl_wrapclamp, 0, 0);
+    zrgl_guiicons = loadicons();
+}
+
+void zrgl_loadguiicons()
+{
+    if (!zrgl_guiicons) zrgl_guiicons = loadicons();
+}
+
+void zrgl_releaseguiicons()
+{
+    zrgl_releasetexture(zrgl_guiicons);
+    zrgl_guiicons = nullptr;
 }
 
 int32_t zrgl_loadmouse(const char* path)

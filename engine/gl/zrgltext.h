@@ -34,6 +34,9 @@ extern zrfont zrgl_guifont;
 extern zrgltexture* zrgl_guiicons;
 
 void zrgl_loadguiresources();
+// The icons alone: loaded unless held, and let go by a mode that shows no GUI.
+void zrgl_loadguiicons();
+void zrgl_releaseguiicons();
 int32_t zrgl_loadfont(const char* path, zrfont* font, int32_t filter);
 // Checks a font file and copies its header and image; 1, or 0 when it is damaged.
 int32_t zrgl_readfont(const uint8_t* data, size_t size, uint8_t* header,

@@ -15,8 +15,8 @@ struct zrpagespan {
 // The private, writable, anonymous mappings of the process, in address order.
 std::vector<zrpagespan> zrsystem_anonymousmappings();
 
-// The mappings of `after` absent from `before` that are one whole block of the C library's
-// heap each: blocks the heap mapped on their own in between, and still holds.
+// The blocks that the C library's heap mapped on their own (each begins with its header) in
+// the parts of `after` that no span of `before` covers: blocks mapped in between, still held.
 std::vector<zrpagespan> zrsystem_newheapblocks(const std::vector<zrpagespan>& before,
                                                 const std::vector<zrpagespan>& after);
 

@@ -3,6 +3,7 @@
 #include "app/frontend/frontendtest.h"
 #include "app/render/render.h"
 #include "app/world/scenery.h"
+#include "engine/gl/zrgltext.h"
 #include "engine/gl/zrgltexture.h"
 
 namespace {
@@ -247,8 +248,8 @@ TEST_F(Choosers, StartsAreRefusedForTheWrongModelInTheHouseAndWithoutSettings)
     }
 }
 
-// Nobody sees the background during a flight: the start lets its tiles go (pixels and OpenGL
-// textures) and the way back shows it again.
+// Nobody sees the background or the GUI's icons during a flight: the start lets their textures
+// go (pixels and OpenGL textures) and the way back shows the same main screen again.
 TEST_F(Choosers, TheBackgroundIsLetGoForTheFlightAndComesBackAfterIt)
 {
     auto corners = [this] {
@@ -264,18 +265,29 @@ TEST_F(Choosers, TheBackgroundIsLetGoForTheFlightAndComesBackAfterIt)
             n += t.id && !strncmp(t.path, "texture/map", 11) && glIsTexture(t.id);
         return n;
     };
+    auto iconsheld = [] {
+        int n = 0;
+        for (const zrgltexture& t : zrgltexturetable)
+            n += t.id && !strcmp(t.path, "texture/zricons.bmp") && glIsTexture(t.id);
+        return n;
+    };
     choose("cap232", "isle");
-    const std::vector<uint8_t> before = corners();
+    const std::vector<uint8_t> before = corners(), whole = frame();
     ASSERT_NE(before, std::vector<uint8_t>(12, 0));
     EXPECT_EQ(tilesheld(), FrontEndTileCount);
+    EXPECT_EQ(iconsheld(), 1);
     for (int round = 0; round < 2; round++) {
         click("MainStart");
         ASSERT_TRUE(inflight());
         EXPECT_EQ(tilesheld(), 0);
         for (zrgltexture* tile : FrontEndTiles) EXPECT_EQ(tile, nullptr);
+        EXPECT_EQ(iconsheld(), 0);
+        EXPECT_EQ(zrgl_guiicons, nullptr);
         leaveflight();
         EXPECT_EQ(tilesheld(), FrontEndTileCount);
+        EXPECT_EQ(iconsheld(), 1);
         EXPECT_EQ(corners(), before) << "round " << round;
+        EXPECT_TRUE(frame() == whole) << "round " << round;
     }
 }
 

@@ -60,23 +60,31 @@ TEST(Pages, OnlyPagesOfZerosAreGivenBackAndEveryByteReadsAsBefore)
     EXPECT_EQ(m.base[2 * Page + 3], 5);
 }
 
-TEST(Pages, NewHeapBlocksAreTheNewMappingsWithTheirOwnBlockHeader)
+TEST(Pages, NewHeapBlocksAreFoundByTheirHeaderInTheNewlyMappedParts)
 {
-    mapping block(4), wrongsize(4), offset(4), old(4), tiny(1);
-    for (const mapping* m : {&block, &wrongsize, &offset, &old, &tiny}) ASSERT_NE(m->base, nullptr);
-    auto header = [](const mapping& m, size_t first, size_t second) {
-        memcpy(m.base, &first, sizeof first);
-        memcpy(m.base + sizeof first, &second, sizeof second);
+    // One mapping as the kernel may join them: an old part, two blocks and a page between.
+    mapping joined(10), toolarge(4), offset(4), old(4), tiny(1);
+    for (const mapping* m : {&joined, &toolarge, &offset, &old, &tiny}) ASSERT_NE(m->base, nullptr);
+    auto header = [](unsigned char* at, size_t first, size_t second) {
+        memcpy(at, &first, sizeof first);
+        memcpy(at + sizeof first, &second, sizeof second);
     };
-    header(block, 0, block.bytes | 2);
-    header(wrongsize, 0, (wrongsize.bytes - Page) | 2);   // a block smaller than its mapping
-    header(offset, 16, offset.bytes | 2);                 // an aligned block inside a mapping
-    header(old, 0, old.bytes | 2);                        // there before
-    header(tiny, 0, tiny.bytes);                          // not marked as mapped on its own
-    const std::vector<zrpagespan> before = {old.span()};
-    const std::vector<zrpagespan> after = {block.span(), wrongsize.span(), offset.span(),
+    const uintptr_t j = (uintptr_t)joined.base;
+    header(joined.base, 0, (2 * Page) | 2);               // inside the old part: not new
+    header(joined.base + 2 * Page, 0, (2 * Page) | 2);    // block of pages 2 and 3
+    header(joined.base + 4 * Page, 7, 7);                 // no block
+    header(joined.base + 5 * Page, 0, (5 * Page) | 2);    // block of pages 5 to 9
+    header(toolarge.base, 0, (toolarge.bytes + Page) | 2);   // would end past its mapping
+    header(offset.base, 16, offset.bytes | 2);             // an aligned block inside a mapping
+    header(old.base, 0, old.bytes | 2);                    // there before
+    header(tiny.base, 0, tiny.bytes);                      // not marked as mapped on its own
+    const std::vector<zrpagespan> before = {old.span(), {j, j + 2 * Page}};
+    const std::vector<zrpagespan> after = {joined.span(), toolarge.span(), offset.span(),
                                            old.span(), tiny.span()};
-    EXPECT_EQ(zrsystem_newheapblocks(before, after), std::vector<zrpagespan>{block.span()});
+    EXPECT_EQ(zrsystem_newheapblocks(before, after),
+              (std::vector<zrpagespan>{{j + 2 * Page, j + 4 * Page}, {j + 5 * Page, j + 10 * Page}}));
+    // Without the old spans the first block counts too.
+    EXPECT_EQ(zrsystem_newheapblocks({}, {joined.span()}).size(), 3u);
 }
 
 TEST(Pages, AnonymousMappingsListAFreshMappingAndNoFileMapping)
