@@ -170,7 +170,6 @@ void zrsound_init()
         return;
     }
     device = true;
-    if (r == zrsoundbackend::opened) dev()->finishopen();
     if (r != zrsoundbackend::opened) {
         zrsystem_log("setcooperativelevel failed\n");
         zrsound_shutdown();

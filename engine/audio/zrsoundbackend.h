@@ -12,9 +12,6 @@ public:
     virtual ~zrsoundbackend() = default;
     // May run on a thread of its own, while the program's main thread goes on with its start.
     virtual int32_t open() = 0;
-    // The rest of a successful opening, on the main thread once the opening has ended, while no
-    // other thread of the program writes into memory it allocated.
-    virtual void finishopen() {}
     virtual void close() = 0;
     // Makes the slot's buffer and source from mono 16-bit samples; false leaves the slot unloaded.
     virtual bool load(zrsoundslot* s, const int16_t* samples, uint32_t count, uint32_t rate) = 0;

@@ -4,17 +4,13 @@
 #include "engine/audio/zrsoundopenal.h"
 
 #include "engine/audio/zrsound.h"
-#include "engine/system/zrpages.h"
 
 #include <AL/alext.h>
 #include <AL/efx.h>
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
-
-constexpr uintptr_t VoiceBlockBytes = 1 << 20;   // the voices' block is larger than this
 
 // Positions come in the left-handed sense (right ear along top x front); OpenAL's right ear
 // lies along at x up, so up is the reversed top.
@@ -42,31 +38,11 @@ int32_t zrsoundopenal::open()
 {
     device = opendevice();
     if (!device) return nodevice;
-    // The context clears the mixing state of 256 voices at once, whatever its attributes (7.6 MB
-    // with this library); only the voices of sources that play are written again. The pages of
-    // the others go back to the system before the mixer can play anything (finishopen).
-    const std::vector<zrpagespan> before = zrsystem_anonymousmappings();
     context = alcCreateContext(device, contextattributes());
-    if (!context) return nocontext;
-    voiceblocks.clear();
-    for (const zrpagespan& block : zrsystem_newheapblocks(before, zrsystem_anonymousmappings()))
-        if (block.end - block.begin >= VoiceBlockBytes) voiceblocks.push_back(block);
-    if (!alcMakeContextCurrent(context)) return nocontext;
+    if (!context || !alcMakeContextCurrent(context)) return nocontext;
     alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
     alDopplerFactor(0);
     return opened;
-}
-
-void zrsoundopenal::finishopen()
-{
-    // Dropping pages is only safe while nothing writes into them. An opening on a thread of its
-    // own also saw the blocks that other threads mapped meanwhile, and one of them may have been
-    // given back since: only blocks still mapped as they were are touched, and only here, where
-    // the rest of the program stands still. A zero page of another block reads as zeros again.
-    const std::vector<zrpagespan> now = zrsystem_newheapblocks({}, zrsystem_anonymousmappings());
-    for (const zrpagespan& block : voiceblocks)
-        if (std::find(now.begin(), now.end(), block) != now.end()) zrsystem_dropzeropages(block);
-    voiceblocks.clear();
 }
 
 void zrsoundopenal::close()

@@ -3,17 +3,13 @@
 #pragma once
 
 #include "engine/audio/zrsoundbackend.h"
-#include "engine/system/zrpages.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
 
-#include <vector>
-
 class zrsoundopenal : public zrsoundbackend {
 public:
     int32_t open() override;
-    void finishopen() override;
     void close() override;
     bool load(zrsoundslot* s, const int16_t* samples, uint32_t count, uint32_t rate) override;
     void unload(zrsoundslot* s) override;
@@ -30,6 +26,4 @@ protected:
     virtual const ALCint* contextattributes();
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
-    // The blocks the context's creation mapped for its voices, until finishopen.
-    std::vector<zrpagespan> voiceblocks;
 };
