@@ -26,7 +26,9 @@ struct aircraftdir {
     // extra: (name, .dns text) of models written beside the shipped ones.
     explicit aircraftdir(const std::vector<std::pair<std::string, std::string>>& extra = {})
     {
-        dir = std::filesystem::temp_directory_path() / ("zrbench." + std::to_string(getpid()));
+        static int made = 0;
+        dir = std::filesystem::temp_directory_path() /
+              ("zrbench." + std::to_string(getpid()) + "." + std::to_string(++made));
         std::filesystem::create_directories(dir / "aircraft");
         for (const char* name : ShippedAircraft)
             std::ofstream(dir / "aircraft" / (std::string(name) + ".dns"), std::ios::binary)
