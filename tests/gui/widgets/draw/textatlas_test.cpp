@@ -18,24 +18,8 @@ protected:
     // font texture.
     static void glyphquads(int x, int y, const std::string& text)
     {
-        const zrfont* font = zrgl_currentfont();
         glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, font->texture->id);
-        glBegin(GL_QUADS);
-        for (char c : text) {
-            zrglyph g;
-            if (!zrgl_fontglyph(font, (uint8_t)c, &g)) continue;
-            glTexCoord2f(g.left, g.bottom);
-            glVertex2i(x, y);
-            glTexCoord2f(g.right, g.bottom);
-            glVertex2i(x + g.width, y);
-            glTexCoord2f(g.right, g.top);
-            glVertex2i(x + g.width, y + g.height);
-            glTexCoord2f(g.left, g.top);
-            glVertex2i(x, y + g.height);
-            x += g.width;
-        }
-        glEnd();
+        zrgl_drawtext(x, y, text.c_str());
         glDisable(GL_TEXTURE_2D);
     }
 
