@@ -178,7 +178,7 @@ void TipInit(tip* t, dynamicsystem* d)
 {
     t->xw = t->yw = t->zw = 0;
     t->ww = 1;
-    t->sweep_index = InteractionAddContact(&d->contact_table, vec3{}, vec3{});
+    t->sweep_index = InteractionAddSweep(&d->contact_table, vec3{}, vec3{});
     // A tip that cannot have both records has none: a sweep alone would only damp.
     t->contact_index = t->sweep_index < 0 ? -1 : InteractionAddContact(&d->contact_table, vec3{}, vec3{});
 }

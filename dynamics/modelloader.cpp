@@ -114,7 +114,7 @@ bool LoadAircraftModel(simulation* s, AircraftState* a)
 
     // Record 0 is the centre of gravity's sweep for the model's whole life.
     InteractionClear(&d->contact_table);
-    InteractionAddContact(&d->contact_table, vec3{}, vec3{});
+    InteractionAddSweep(&d->contact_table, vec3{}, vec3{});
 
     d->forward = {1, 0, 0};
     d->side = {0, 1, 0};

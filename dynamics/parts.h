@@ -299,6 +299,9 @@ struct ContactRecord {
     float hit_depth[2] = {};
     int32_t hit_surface[2] = {};    // bit 2: special surface such as water
     ContactRecord* next = nullptr;
+    // A sweep: point_b is where point_a was a substep before, so each end lies on the ground
+    // under it, bumps included.
+    bool sweep = false;
 };
 
 enum { InteractionContacts = 64, BumpGridSize = 11 };

@@ -160,41 +160,57 @@ void fitbox(InteractionFlats& f, int k, lanes xy, lanes base, lanemask ij)
     f.hi[k] = lanes{edges[2], edges[3], FLT_MAX, 0};
 }
 
-// Lowers the record by the bump grid's height (centimetres) under its first point. With flats,
-// a record found in a flat cell gets the box of its flat rectangle, as record k of the list.
+// The bump grid's height (centimetres) at the fraction fu, fv of the cell i, j, and the slope of
+// the triangle it lies in.
+inline float bumpheight(const interaction& table, int i, int j, float fu, float fv, vec3& slope)
+{
+    const auto& G = table.BumpGrid;
+    if (fu + fv < 1) {
+        slope = {G[i][j] - G[i + 1][j], G[i][j] - G[i][j + 1], 0};
+        return (1 - fu - fv) * G[i][j] + fu * G[i + 1][j] + fv * G[i][j + 1];
+    }
+    slope = {G[i][j + 1] - G[i + 1][j + 1], G[i + 1][j] - G[i + 1][j + 1], 0};
+    return (fu + fv - 1) * G[i + 1][j + 1] + (1 - fv) * G[i + 1][j] + (1 - fu) * G[i][j + 1];
+}
+
+// Lowers the record by the bump grid's height (centimetres) under its first point, and a sweep's
+// second point by the height under that one: a sweep whose first point moved onto a bump higher
+// than the ground it left must still cross the ground between. With flats, a record found in a
+// flat cell gets the box of its flat rectangle, as record k of the list.
 [[gnu::noinline]] void bumprecord(const interaction& table, ContactRecord& r, InteractionFlats* flats = nullptr,
                                   int k = 0)
 {
-    // x, y, z and the float behind them; x and y are worked on side by side.
-    lanes a;
+    // x, y, z and the float behind them; x and y are worked on side by side, with a sweep's
+    // second point in lanes 2 and 3.
+    lanes a, b;
     std::memcpy(&a, &r.point_a, sizeof a);
+    std::memcpy(&b, &r.point_b, sizeof b);
     const lanemask finite = a * 0.0f == lanes{};
     if (!(finite[0] & finite[1] & finite[2])) return;
-    const lanes xy = __builtin_shufflevector(a, a, 0, 1, 0, 1);
+    const lanemask finiteb = b * 0.0f == lanes{};
+    const bool sweep = r.sweep && finiteb[0] & finiteb[1] & finiteb[2];
+    const lanes xy = sweep ? __builtin_shufflevector(a, b, 0, 1, 4, 5) : __builtin_shufflevector(a, a, 0, 1, 0, 1);
     lanes base, uv;
     const lanemask ij = bumpcell(xy, base, uv);
     const int i = ij[0], j = ij[1];
-    const float u = uv[0], v = uv[1];
     const auto& G = table.BumpGrid;
+    float bump = 0;
+    vec3 slope;
     // Most of the grid is flat: there the height is 0 and the gradient -0.1 times a zero slope.
     if (flatcell(&G[i][j])) {
         r.bump_gradient = -0.1f * vec3{};
         if (flats) fitbox(*flats, k, xy, base, ij);
-        return;
-    }
-    const float fu = u - float(i), fv = v - float(j);
-    float b;
-    vec3 slope;
-    if (fu + fv < 1) {
-        b = (1 - fu - fv) * G[i][j] + fu * G[i + 1][j] + fv * G[i][j + 1];
-        slope = {G[i][j] - G[i + 1][j], G[i][j] - G[i][j + 1], 0};
+        if (!sweep) return;
     } else {
-        b = (fu + fv - 1) * G[i + 1][j + 1] + (1 - fv) * G[i + 1][j] + (1 - fu) * G[i][j + 1];
-        slope = {G[i][j + 1] - G[i + 1][j + 1], G[i + 1][j] - G[i + 1][j + 1], 0};
+        bump = bumpheight(table, i, j, uv[0] - float(i), uv[1] - float(j), slope);
+        r.bump_gradient = -0.1f * slope;
+        r.point_a.z -= 0.01f * bump;
     }
-    r.bump_gradient = -0.1f * slope;
-    r.point_a.z -= 0.01f * b;
-    r.point_b.z -= 0.01f * b;
+    if (sweep) {
+        if (flatcell(&G[ij[2]][ij[3]])) return;
+        bump = bumpheight(table, ij[2], ij[3], uv[2] - float(ij[2]), uv[3] - float(ij[3]), slope);
+    }
+    r.point_b.z -= 0.01f * bump;
 }
 
 void probecontacts(dynamicsystem* d, InteractionFlats* flats = nullptr)
@@ -363,11 +379,19 @@ int32_t InteractionAddContact(interaction* table, vec3 a, vec3 b)
         ContactRecord& r = table->contacts[i];
         r.point_a = a;
         r.point_b = b;
+        r.sweep = false;
         r.next = table->contact_list;
         table->contact_list = &r;
         return i;
     }
     return -1;
+}
+
+int32_t InteractionAddSweep(interaction* table, vec3 a, vec3 b)
+{
+    const int32_t i = InteractionAddContact(table, a, b);
+    if (i >= 0) table->contacts[i].sweep = true;
+    return i;
 }
 
 void InteractionResetBumps(interaction* table)
@@ -388,11 +412,17 @@ void InteractionApplyBumpsWithin(interaction* table, InteractionFlats* flats)
     int k = 0;
     for (ContactRecord* r = table->contact_list; r; r = r->next, k++) {
         // A record whose first point lies in its box (and is finite: z between the largest
-        // floats of either sign) stays on flat ground.
+        // floats of either sign) stays on flat ground, and so does a sweep whose second point
+        // lies there too.
         if (k < InteractionContacts) {
             lanes a;
             std::memcpy(&a, &r->point_a, sizeof a);
-            if ((lanebits((a >= f.lo[k]) & (a <= f.hi[k])) & 7) == 7) {
+            bool inside = (lanebits((a >= f.lo[k]) & (a <= f.hi[k])) & 7) == 7;
+            if (inside && r->sweep) {
+                std::memcpy(&a, &r->point_b, sizeof a);
+                inside = (lanebits((a >= f.lo[k]) & (a <= f.hi[k])) & 7) == 7;
+            }
+            if (inside) {
                 r->bump_gradient = -0.1f * vec3{};
                 continue;
             }

@@ -55,15 +55,19 @@ void DynamicSystemSubstep(dynamicsystem* d, float h);
 void InteractionClear(interaction* table);
 // The index of the record taken, or -1 when all 64 are taken.
 int32_t InteractionAddContact(interaction* table, vec3 a, vec3 b);
+// The same for a sweep, whose point_b is where its point_a was a substep before.
+int32_t InteractionAddSweep(interaction* table, vec3 a, vec3 b);
 void InteractionResetBumps(interaction* table);
-// Lowers both points of every record of the list by the bump height under point_a.
+// Lowers both points of every record of the list by the bump height under point_a; the end
+// point_b of a sweep by the bump height under point_b.
 void InteractionApplyBumps(interaction* table);
 
 // The flat parts of the bump grid as a step began (no part changes the grid during a step),
 // so that a record that stays in one of them from one substep to the next needs no look-up:
 // which cells are flat, and for each record by its place in the contact list a box of first
-// points (x and y from lo to hi) over flat cells. Which cell a point lies in is arithmetic
-// alone, so a box holds for any record while the grid stays the same.
+// points (x and y from lo to hi) over flat cells, which a sweep's second point must lie in too.
+// Which cell a point lies in is arithmetic alone, so a box holds for any record while the grid
+// stays the same.
 inline constexpr int InteractionFlatCells = BumpGridSize - 1;   // cells a side
 struct InteractionFlats {
     float grid[BumpGridSize][BumpGridSize];

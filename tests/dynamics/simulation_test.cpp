@@ -232,6 +232,23 @@ TEST_F(Dynamics, CentreOfGravityThroughTheGroundIsACrashButPlacingIsNot)
     EXPECT_LT(f.position().z, 0.01f);
 }
 
+// Sliding 2 mm above the ground at 30 m/s onto the bump of the loader's grid, which rises 3 mm in
+// a substep's 3 cm: the centre of gravity goes into the ground it left and crashes there, long
+// before its fall would take it through the flat ground beyond.
+TEST_F(Dynamics, CentreOfGravitySlidingIntoABumpIsACrash)
+{
+    ContactProbe = ContactProbeFlatGround;
+    ASSERT_TRUE(f.load("body", Body));
+    f.place({0.30f, 0.45f, 0.002f}, 0, 30);
+    f.frame(0.01f);
+    EXPECT_EQ(f.a.state, DynamicsCrashed);
+
+    // Beside the bump the same slide stays in the air.
+    f.place({0.30f, 0.15f, 0.002f}, 0, 30);
+    f.frame(0.01f);
+    EXPECT_EQ(f.a.state, DynamicsFlying);
+}
+
 // Flat water at z = 0 for every segment that crosses it.
 void ContactProbeFlatWater(ContactRecord* list)
 {
@@ -369,10 +386,37 @@ TEST(Interaction, BumpsLowerTheSegmentByTheGridHeight)
         EXPECT_NEAR(r.bump_gradient.y, c.gradient.y, 1e-5f) << c.at.x;
         EXPECT_EQ(r.bump_gradient.z, 0);
     }
+
+    // A sweep's second point lies on the ground under it: lowered by the height there, while the
+    // gradient is that under the first point. Cell (1, 2) is curved, cell (0, 0) flat.
+    for (auto& row : table.BumpGrid)
+        for (float& h : row) h = 0;
+    table.BumpGrid[1][2] = 4;
+    table.BumpGrid[2][2] = 8;
+    table.BumpGrid[1][3] = 2;
+    const struct {
+        vec3 a, b;
+        float bump_a, bump_b;
+        vec3 gradient;
+    } sweeps[] = {
+        {{0.12f, 0.23f, 5}, {0.02f, 0.03f, 6}, 0.5f * 4 + 0.2f * 8 + 0.3f * 2, 0, {0.4f, -0.2f, 0}},
+        {{0.02f, 0.03f, 5}, {0.12f, 0.23f, 6}, 0, 0.5f * 4 + 0.2f * 8 + 0.3f * 2, {0, 0, 0}},
+        {{0.12f, 0.23f, 5}, {3.15f, -0.75f, 6}, 0.5f * 4 + 0.2f * 8 + 0.3f * 2, 0.5f * 8 + 0.5f * 2, {0.4f, -0.2f, 0}},
+    };
+    for (auto c : sweeps) {
+        InteractionClear(&table);
+        InteractionAddSweep(&table, c.a, c.b);
+        InteractionApplyBumps(&table);
+        const ContactRecord& r = table.contacts[0];
+        EXPECT_NEAR(c.a.z - r.point_a.z, 0.01f * c.bump_a, 2e-5f) << c.a.x;
+        EXPECT_NEAR(c.b.z - r.point_b.z, 0.01f * c.bump_b, 2e-5f) << c.a.x;
+        EXPECT_NEAR(r.bump_gradient.x, c.gradient.x, 1e-5f) << c.a.x;
+        EXPECT_NEAR(r.bump_gradient.y, c.gradient.y, 1e-5f) << c.a.x;
+    }
 }
 
 // Within a step a record that stays on flat ground keeps a box instead of looking the grid up.
-// Records walked in steps of a float's resolution across every cell edge of a metre (near the
+// Records (one of them a sweep) walked in steps of a float's resolution across every cell edge of a metre (near the
 // origin, below it and 20 km out), and in millimetre steps across a metre and a half, get
 // exactly what the plain look-up gives, on the grid of the loader and then on one with other
 // bumps, a corner of negative zero and one that is not a number.
@@ -382,16 +426,20 @@ TEST(Interaction, BumpsWithinAStepAreThoseOfThePlainLookUp)
     static InteractionFlats flats;
     for (interaction* t : {&plain, &within}) {
         InteractionClear(t);
-        for (int k = 0; k < 3; k++) InteractionAddContact(t, {}, {});
+        InteractionAddSweep(t, {}, {});
+        for (int k = 1; k < 3; k++) InteractionAddContact(t, {}, {});
     }
-    // Record k's first point; the second lies 1 m above it. The gradient starts as a value the
-    // look-up never gives, so that a record it leaves alone shows.
+    // Record k's first point; the second lies 1 m above it, but record 0 is a sweep from where
+    // its first point was placed before. The gradient starts as a value the look-up never
+    // gives, so that a record it leaves alone shows.
+    vec3 before = {};
     auto place = [&](int k, vec3 at) {
         for (interaction* t : {&plain, &within}) {
             t->contacts[k].point_a = at;
-            t->contacts[k].point_b = at + vec3{0, 0, 1};
+            t->contacts[k].point_b = k == 0 ? before : at + vec3{0, 0, 1};
             t->contacts[k].bump_gradient = {7, 7, 7};
         }
+        if (k == 0) before = at;
     };
     int mismatches = 0;
     auto compare = [&](const char* where) {
@@ -404,7 +452,8 @@ TEST(Interaction, BumpsWithinAStepAreThoseOfThePlainLookUp)
                               std::memcmp(&p.bump_gradient, &w.bump_gradient, sizeof p.bump_gradient) == 0;
             if (!same && mismatches++ < 5)
                 ADD_FAILURE() << where << ": record " << k << " at " << p.point_a.x << " " << p.point_a.y
-                              << " lowered to " << p.point_a.z << " and " << w.point_a.z << ", gradient "
+                              << " lowered to " << p.point_a.z << " and " << w.point_a.z << ", second point to "
+                              << p.point_b.z << " and " << w.point_b.z << ", gradient "
                               << p.bump_gradient.x << " " << p.bump_gradient.y << " and " << w.bump_gradient.x
                               << " " << w.bump_gradient.y;
         }
@@ -413,6 +462,11 @@ TEST(Interaction, BumpsWithinAStepAreThoseOfThePlainLookUp)
         InteractionPrepareFlats(&flats, &within);
         // First where the last walk ended, on boxes made for the grid before.
         compare(grid);
+        // The sweep back from the bump into the flat box it had before.
+        for (float x : {0.25f, 0.45f, 0.25f}) {
+            place(0, {x, 0.45f, 5});
+            compare(grid);
+        }
         for (float metre : {0.0f, -1.0f, 20000.0f}) {
             // Record 0 along x at a row through the bump and record 1 at a row beside it,
             // record 2 along y; each edge approached and left a few floats at a time.
