@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <future>
 
 zrsoundslot zrsound_slots[zrsound_slotcount];
 float zrsound_listenerposition[3];
@@ -27,9 +26,6 @@ inline constexpr float FrequencyMax = 200000.0f;
 
 zrsoundbackend* backend;
 bool device;
-// An opening begun ahead of zrsound_init, and the backend it runs on.
-std::future<int32_t> opening;
-zrsoundbackend* openingbackend;
 
 // Positions given by the updates wait for the next listener move, as a device with deferred
 // settings would hold them; the applied one decides the mute beyond the greatest distance.
@@ -125,23 +121,7 @@ bool createbuffer(zrsoundslot* s)
 void zrsound_setbackend(zrsoundbackend* b)
 {
     if (device) return;
-    zrsound_dropahead();
     backend = b;
-}
-
-void zrsound_openahead()
-{
-    if (device || opening.valid()) return;
-    openingbackend = dev();
-    opening = std::async(std::launch::async, [b = openingbackend] { return b->open(); });
-}
-
-void zrsound_dropahead()
-{
-    if (!opening.valid()) return;
-    opening.get();
-    openingbackend->close();
-    openingbackend = nullptr;
 }
 
 int32_t zrsound_hasdevice() { return device ? 1 : 0; }
@@ -157,14 +137,7 @@ void zrsound_init()
 {
     if (device) return;
     zrsystem_log("directsound:  init=");
-    int32_t r;
-    if (opening.valid() && openingbackend == dev()) {
-        r = opening.get();
-        openingbackend = nullptr;
-    } else {
-        zrsound_dropahead();
-        r = dev()->open();
-    }
+    const int32_t r = dev()->open();
     if (r == zrsoundbackend::nodevice) {
         zrsystem_log("directsoundcreate failed\n");
         return;

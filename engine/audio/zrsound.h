@@ -35,14 +35,8 @@ extern float zrsound_listenerposition[3];
 
 // Clears the whole table of sound slots and the listener's place (program start).
 void zrsound_clearslots();
-// Opens the sound device of a pass; a missing device leaves the pass silent. It takes the
-// device that zrsound_openahead began to open, if any.
+// Opens the sound device of a pass; a missing device leaves the pass silent.
 void zrsound_init();
-// Begins to open the device on a thread of its own, so that the opening overlaps the program's
-// other start-up work; zrsound_init waits for it and reports it as its own.
-void zrsound_openahead();
-// Waits for an opening begun ahead that no zrsound_init took, and closes what it opened.
-void zrsound_dropahead();
 // Releases the device and every slot's sample data; names and play state stay.
 void zrsound_shutdown();
 // 1 while a device is open.

@@ -104,7 +104,6 @@ int zrsystem_run(void* instance, const char* commandline)
 {
     if (logline) zrsystem_log("%s", logline);
     zrinput_closeallports();
-    zrsound_dropahead();
     if (zrsystemstate.introwindow && zrsystemstate.introwindow != zrsystem_introdestroyed)
         zrplatform_destroyintro(zrsystemstate.introwindow);
     if (zrsystemstate.window) zrplatform_destroywindow(zrsystemstate.window);

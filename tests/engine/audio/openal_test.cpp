@@ -4,9 +4,7 @@
 
 #include <AL/alext.h>
 
-#include <atomic>
 #include <cmath>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -239,68 +237,6 @@ TEST_F(OpenAL, StereoAndFloatFilesPlayAsMono)
     zrsound_stop(a);
     zrsound_play(b, zrsound_playloop, ahead, origin, 1);
     EXPECT_GT(rms(dev.render(4096)).both(), 0.05);
-}
-
-// A loopback device that counts its openings and closings and notes the opening's thread.
-class countedloopback : public loopback {
-public:
-    std::atomic<int> opens{0};
-    int closes = 0;
-    std::thread::id openedon;
-    int32_t open() override
-    {
-        openedon = std::this_thread::get_id();
-        opens++;
-        return loopback::open();
-    }
-    void close() override
-    {
-        closes++;
-        loopback::close();
-    }
-};
-
-class OpenAhead : public SoundTest {};
-
-// The device opened ahead on a thread of its own is the one the pass takes, and it plays;
-// an opening no pass takes is closed, whether dropped or left behind by a change of device.
-TEST_F(OpenAhead, ThePassTakesTheDeviceOpenedAheadAndAnUntakenOneIsClosed)
-{
-    countedloopback dev, other;
-    zrsound_setbackend(&dev);
-    zrsound_openahead();
-    zrsound_openahead();   // one opening at a time
-    zrsound_init();
-    EXPECT_EQ(dev.opens, 1);
-    EXPECT_NE(dev.openedon, std::this_thread::get_id());
-    ASSERT_EQ(zrsound_hasdevice(), 1);
-    EXPECT_EQ(std::string(zrsystem_loglinefromend(1)),
-              "directsound:  init=(speakerconfig=unknown) (cont.rate) (samplerates 100,200000) (0 hwbuffers) (0 hwbytes)");
-    zrtest_writefile("sound/a.wav", wavsine(Rate, 441, 0.5, Rate / 10));
-    zrsoundslot* s = zrsound_register("sound/a.wav");
-    zrsound_loadall();
-    ASSERT_TRUE(s && s->buffer);
-    const float ahead[3] = {5, 0, 0}, origin[3] = {0, 0, 0};
-    zrsound_play(s, zrsound_playloop, ahead, origin, 1);
-    EXPECT_GT(rms(dev.render(4096)).both(), 0.05);
-    zrsound_shutdown();
-    EXPECT_EQ(dev.closes, 1);
-
-    zrsound_openahead();
-    zrsound_dropahead();
-    EXPECT_EQ(dev.opens, 2);
-    EXPECT_EQ(dev.closes, 2);
-    EXPECT_EQ(zrsound_hasdevice(), 0);
-
-    zrsound_openahead();
-    zrsound_setbackend(&other);
-    EXPECT_EQ(dev.closes, 3);
-    zrsound_init();
-    EXPECT_EQ(dev.opens, 3);
-    EXPECT_EQ(other.opens, 1);
-    EXPECT_EQ(zrsound_hasdevice(), 1);
-    zrsound_shutdown();
-    zrsound_setbackend(nullptr);
 }
 
 }   // namespace

@@ -177,18 +177,6 @@ TEST_F(Slots, WithoutADeviceEverythingIsSilentAndTheNextPassTriesAgain)
     zrsound_loadall();
     EXPECT_NE(s->buffer, 0u);
     zrsound_shutdown();
-
-    // An opening begun ahead that failed is reported by the pass as its own.
-    dev.result = zrsoundbackend::nodevice;
-    zrsound_openahead();
-    zrsound_init();
-    EXPECT_EQ(std::string(zrsystem_loglinefromend(1)), "directsound:  init=directsoundcreate failed");
-    EXPECT_EQ(zrsound_hasdevice(), 0);
-    dev.result = zrsoundbackend::nocontext;
-    zrsound_openahead();
-    zrsound_init();
-    EXPECT_EQ(std::string(zrsystem_loglinefromend(2)), "directsound:  init=setcooperativelevel failed");
-    EXPECT_EQ(zrsound_hasdevice(), 0);
 }
 
 TEST_F(Slots, ShutdownDropsTheDataButKeepsWhatAResumeNeeds)
