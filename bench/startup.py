@@ -18,6 +18,10 @@ is read back from the X server every few milliseconds. Each run reports:
   peak memory    VmHWM after three seconds of flight, with the resident anonymous and
                  file-backed parts at that moment (goal 100 MB)
 
+When bench/bench_memfloor lies beside the program (a build's bench/ folder), it runs once at the
+end on the same display: the memory that a window with an OpenGL context, its first drawing and
+an OpenAL context take without any of the program's content.
+
 Once, when /dev/ttyS0 exists, one more run keeps the default serial ports: the difference of
 its main screen time is the device search's cost with a port that answers nothing (by design
 about 2.5 s per present port: two 1-second wake-up waits for a cable powered from DTR and RTS,
@@ -317,6 +321,13 @@ def main():
             summary[key] = statistics.median(values)
     print(f"median of {runs}: {describe(summary)}")
     print("goals: first frame 230 ms, start 200 ms, first flight 500 ms, peak memory 100 MB")
+    floor = os.path.join(os.path.dirname(program), "bench", "bench_memfloor")
+    if os.path.exists(floor):
+        # The libraries alone on the same display, for comparison with the peak memory.
+        env = dict(os.environ, SDL_VIDEODRIVER="x11", ALSOFT_DRIVERS="null")
+        out = subprocess.run([floor], env=env, capture_output=True, text=True, timeout=60)
+        for line in out.stdout.splitlines():
+            print(f"libraries alone: {line}")
     if os.path.exists("/dev/ttyS0") and "main screen" in summary:
         r = one_run(program, screen, False, False)
         if "main screen" in r:
