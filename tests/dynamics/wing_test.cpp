@@ -172,6 +172,18 @@ TEST_F(Surfaces, TinyWingWritesItsSurfacesButMakesNoForce)
     EXPECT_GT(d.body_force.z, 0);
 }
 
+// A body along the model's axes with 0.01 square metres of area and a drag coefficient of 0.1.
+fuselage axialbody()
+{
+    fuselage b;
+    b.X = {1, 0, 0};
+    b.Y = {0, 1, 0};
+    b.Z = {0, 0, 1};
+    b.Area = 0.01f;
+    b.Cw0 = 0.1f;
+    return b;
+}
+
 TEST_F(Surfaces, StillAirGivesNoForceAndNoNaN)
 {
     d.body_air_velocity = {};
@@ -180,12 +192,7 @@ TEST_F(Surfaces, StillAirGivesNoForceAndNoNaN)
     EXPECT_EQ(length(d.body_force), 0);
     EXPECT_EQ(length(d.body_torque), 0);
 
-    fuselage b;
-    b.X = {1, 0, 0};
-    b.Y = {0, 1, 0};
-    b.Z = {0, 0, 1};
-    b.Area = 0.01f;
-    b.Cw0 = 0.1f;
+    fuselage b = axialbody();
     b.Ca0 = 0.2f;
     b.Ca1 = 1;
     FuselageAdvance(&b, &d, 0.001f);
@@ -208,13 +215,8 @@ TEST_F(Surfaces, StallCutsLiftAboveTheEdgeByAtMostTheLoss)
 
 TEST_F(Surfaces, FuselageDragsAndTurnsCrossFlowIntoLift)
 {
-    fuselage b;
-    b.X = {1, 0, 0};
-    b.Y = {0, 1, 0};
-    b.Z = {0, 0, 1};
+    fuselage b = axialbody();
     b.R = {0.1f, 0, 0};
-    b.Area = 0.01f;
-    b.Cw0 = 0.1f;
     b.Cw1 = 0.6f;
     b.Ca0 = 0.2f;
     b.Ca1 = 1;
@@ -315,12 +317,7 @@ TEST_F(Surfaces, FuselageForcesMatchHandComputedValues)
 // which takes a Ca1 below -1 and much cross flow (r / (r + 1) near 1).
 TEST_F(Surfaces, FuselageWithoutLiftGivesTheFormulasSignedZero)
 {
-    fuselage b;
-    b.X = {1, 0, 0};
-    b.Y = {0, 1, 0};
-    b.Z = {0, 0, 1};
-    b.Area = 0.01f;
-    b.Cw0 = 0.1f;
+    fuselage b = axialbody();
     const struct {
         float Ca0, Ca1;
         vec3 air;

@@ -323,19 +323,24 @@ protected:
         ZrGlTest::TearDown();
         found.restore();
     }
+    // The sky of a 4000 m world with clouds at 350 m, its textures n texels a side, under a
+    // clear sky: clouds of alpha 0 everywhere.
+    void buildsky(int32_t n)
+    {
+        G.gl_procedural_texture_size = n;
+        S.world_size = 4000;
+        S.cloud_height = 350;
+        S.cloud_repeat = 4;
+        S.cloud_texture = zrgl_createtexture("clouds", zrgl_formatalpha, 4, 4, zrgl_filterlinear,
+                                             zrgl_wraprepeat, zrgl_wraprepeat, 0);
+        SkyBuildTextures(&S);
+        SkyBuildLists(&G, &S);
+    }
 };
 
 TEST_F(SkyLists, TheSkyListDrawsTheZenithOverheadAndTheCloudListExists)
 {
-    G.gl_procedural_texture_size = 64;
-    S.world_size = 4000;
-    S.cloud_height = 350;
-    S.cloud_repeat = 4;
-    // A clear sky: clouds of alpha 0 everywhere.
-    S.cloud_texture = zrgl_createtexture("clouds", zrgl_formatalpha, 4, 4, zrgl_filterlinear,
-                                         zrgl_wraprepeat, zrgl_wraprepeat, 0);
-    SkyBuildTextures(&S);
-    SkyBuildLists(&G, &S);
+    buildsky(64);
     EXPECT_TRUE(glIsList(SkyListSky));
     EXPECT_TRUE(glIsList(SkyListClouds));
 
@@ -363,14 +368,7 @@ TEST_F(SkyLists, TheSkyListDrawsTheZenithOverheadAndTheCloudListExists)
 TEST_F(SkyLists, TheBandAroundShowsTheColoursOfItsTextureFromTheHorizonUp)
 {
     const int32_t n = 64;
-    G.gl_procedural_texture_size = n;
-    S.world_size = 4000;
-    S.cloud_height = 350;
-    S.cloud_repeat = 4;
-    S.cloud_texture = zrgl_createtexture("clouds", zrgl_formatalpha, 4, 4, zrgl_filterlinear,
-                                         zrgl_wraprepeat, zrgl_wraprepeat, 0);
-    SkyBuildTextures(&S);
-    SkyBuildLists(&G, &S);
+    buildsky(n);
 
     // From the middle of the ground along x, up to a quarter of the distance ahead.
     const double b = 0.25;
