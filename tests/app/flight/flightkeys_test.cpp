@@ -170,9 +170,10 @@ TEST_F(FlightKeys, THandLaunchesTheAircraftAlongItsNose)
     // Flying on, it goes the way its nose pointed.
     press('p');
     ASSERT_EQ(TheGameState.run_state, 0);
-    // A second of flight, however many frames that takes.
+    // A second of simulated flight, however many frames that takes: a slow frame's clock step
+    // is longer than the step the dynamics take.
     float flown = 0;
-    for (float t = 0; t < 1.0f && flown < 10.0f; t += TheGameState.dt) {
+    for (float t = 0; t < 1.0f && flown < 10.0f; t += a.dt) {
         GameFlightFrame();
         flown = (position()[0] - before[0]) * nose[0] + (position()[1] - before[1]) * nose[1];
     }
