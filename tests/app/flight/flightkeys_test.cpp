@@ -852,7 +852,12 @@ TEST_F(FlightKeys, ACrashEndedByHandLeavesTheNextCrashWhole)
         EXPECT_FALSE(a.state & DynamicsCrashed);
         EXPECT_EQ(a.crash_timer, 0.0f);
 
-        // The next crash: its sound, and the whole delay before the return.
+        // The next crash: its sound, and the whole delay before the return; it may come in the
+        // first frame after a launch. The first crash's sound is stopped, so that the next one is
+        // seen to start however long that frame takes (a restart is otherwise told only by its
+        // offset going back, which a long frame can outrun).
+        zrsound_stop(CrashSound);
+        was = AL_STOPPED, offset = 0;
         starts = 0;
         for (int i = 0; i < 2000 && !(a.state & DynamicsCrashed); i++) frame();
         ASSERT_TRUE(a.state & DynamicsCrashed);
