@@ -416,10 +416,10 @@ TEST(Interaction, BumpsLowerTheSegmentByTheGridHeight)
 }
 
 // Within a step a record that stays on flat ground keeps a box instead of looking the grid up.
-// Records (one of them a sweep) walked in steps of a float's resolution across every cell edge of a metre (near the
-// origin, below it and 20 km out), and in millimetre steps across a metre and a half, get
-// exactly what the plain look-up gives, on the grid of the loader and then on one with other
-// bumps, a corner of negative zero and one that is not a number.
+// Records (one of them a sweep) walked in steps of a float's resolution across every cell edge
+// of a metre (near the origin, below it and 20 km out), and in millimetre steps across a metre
+// and a half, get exactly what the plain look-up gives, on the grid of the loader and then on
+// one with other bumps, a corner of negative zero and one that is not a number.
 TEST(Interaction, BumpsWithinAStepAreThoseOfThePlainLookUp)
 {
     static interaction plain, within;
