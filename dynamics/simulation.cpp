@@ -415,14 +415,12 @@ void InteractionApplyBumpsWithin(interaction* table, InteractionFlats* flats)
         // floats of either sign) stays on flat ground, and so does a sweep whose second point
         // lies there too.
         if (k < InteractionContacts) {
-            lanes a;
-            std::memcpy(&a, &r->point_a, sizeof a);
-            bool inside = (lanebits((a >= f.lo[k]) & (a <= f.hi[k])) & 7) == 7;
-            if (inside && r->sweep) {
-                std::memcpy(&a, &r->point_b, sizeof a);
-                inside = (lanebits((a >= f.lo[k]) & (a <= f.hi[k])) & 7) == 7;
-            }
-            if (inside) {
+            auto inbox = [&](const vec3& point) {
+                lanes p;
+                std::memcpy(&p, &point, sizeof p);
+                return (lanebits((p >= f.lo[k]) & (p <= f.hi[k])) & 7) == 7;
+            };
+            if (inbox(r->point_a) && (!r->sweep || inbox(r->point_b))) {
                 r->bump_gradient = -0.1f * vec3{};
                 continue;
             }

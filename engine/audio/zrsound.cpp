@@ -120,8 +120,7 @@ bool createbuffer(zrsoundslot* s)
 
 void zrsound_setbackend(zrsoundbackend* b)
 {
-    if (device) return;
-    backend = b;
+    if (!device) backend = b;
 }
 
 int32_t zrsound_hasdevice() { return device ? 1 : 0; }

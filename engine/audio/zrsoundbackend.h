@@ -10,7 +10,6 @@ class zrsoundbackend {
 public:
     enum { opened = 0, nodevice = 1, nocontext = 2 };
     virtual ~zrsoundbackend() = default;
-    // May run on a thread of its own, while the program's main thread goes on with its start.
     virtual int32_t open() = 0;
     virtual void close() = 0;
     // Makes the slot's buffer and source from mono 16-bit samples; false leaves the slot unloaded.

@@ -122,9 +122,7 @@ int zrsystem_main(const char* commandline)
     zrsystem_beginrun();
     zrsound_clearslots();
     // With the display already up (the intro shows), the OpenGL driver loads while the
-    // application reads its files. The sound device still opens in the pass itself: its opening
-    // scans the process's memory mappings, which is only safe while no other thread of the start
-    // maps or frees memory.
+    // application reads its files.
     if (platformup) zrplatform_preloadgl();
     zrsystem_resetlog();
     zrsystem_inittimer();

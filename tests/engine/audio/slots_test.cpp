@@ -176,7 +176,6 @@ TEST_F(Slots, WithoutADeviceEverythingIsSilentAndTheNextPassTriesAgain)
     zrsound_init();
     zrsound_loadall();
     EXPECT_NE(s->buffer, 0u);
-    zrsound_shutdown();
 }
 
 TEST_F(Slots, ShutdownDropsTheDataButKeepsWhatAResumeNeeds)
